@@ -1,0 +1,1 @@
+#include "brenmoor/constants.h"

@@ -1,0 +1,31 @@
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# Libraries without GTK: the model and the generic runtime.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0 gio-2.0 gmodule-2.0)
+pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+pkg_check_modules(SQLITE REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo pangocairo cairomm-1.0 pangomm-1.4)
+pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
+pkg_check_modules(ZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(YAMLCPP REQUIRED IMPORTED_TARGET yaml-cpp)
+pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
+pkg_check_modules(GST REQUIRED IMPORTED_TARGET gstreamer-1.0)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+find_package(nlohmann_json REQUIRED)
+find_package(fmt REQUIRED)
+
+# The window and the screens.
+pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gtkmm-3.0)
+pkg_check_modules(HANDY REQUIRED IMPORTED_TARGET libhandy-1)
+pkg_check_modules(GDKX11 REQUIRED IMPORTED_TARGET gdk-x11-3.0)
+
+if(BRENMOOR_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(BRENMOOR_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

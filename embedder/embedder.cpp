@@ -1,0 +1,1 @@
+// The embedder; filled by the host work.

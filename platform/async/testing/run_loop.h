@@ -1,0 +1,26 @@
+#pragma once
+// Test helpers that turn the GLib main loop until something has happened.
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/async/task.h"
+
+namespace platform::testing {
+
+// Iterates the default main context until pred() holds or the limit passes; returns pred().
+bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Turns the loop for about the given time, dispatching whatever is due.
+void runFor(std::chrono::milliseconds time);
+
+// Runs the loop until the task has finished and returns its result (rethrowing its exception).
+// Throws std::runtime_error when the limit passes first.
+template <typename T>
+decltype(auto) runTask(const Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  if (!runUntil([&] { return task.done(); }, limit)) throw std::runtime_error("task did not finish in time");
+  return task.get();
+}
+
+}  // namespace platform::testing

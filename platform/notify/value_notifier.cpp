@@ -1,0 +1,1 @@
+#include "platform/notify/value_notifier.h"

@@ -1,0 +1,1 @@
+// The audio player plug-in; filled by the host work.

@@ -1,0 +1,1 @@
+// The URL launcher plug-in; filled by the host work.

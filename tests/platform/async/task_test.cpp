@@ -1,0 +1,122 @@
+#include "platform/async/task.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "platform/async/testing/run_loop.h"
+#include "platform/async/worker.h"
+
+using namespace platform;
+using platform::testing::runTask;
+
+namespace {
+
+Task<int> valueAfter(unsigned ms, int v) {
+  co_await delay(ms);
+  co_return v;
+}
+
+Task<int> addOne(Task<int> t) {
+  int v = co_await t;
+  co_return v + 1;
+}
+
+Task<int> throwsAfterDelay() {
+  co_await delay(1);
+  throw std::runtime_error("boom");
+}
+
+Task<std::string> catches(Task<int> t) {
+  try {
+    co_await t;
+    co_return "no exception";
+  } catch (const std::runtime_error& e) {
+    co_return std::string("caught ") + e.what();
+  }
+}
+
+}  // namespace
+
+TEST(Task, StartsEagerlyWithoutAnAwaiter) {
+  bool ran = false;
+  auto body = [](bool* flag) -> Task<void> {
+    *flag = true;
+    co_return;
+  };
+  auto t = body(&ran);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(t.done());
+}
+
+TEST(Task, TwoAwaitersBothGetTheResult) {
+  auto shared = valueAfter(5, 41);
+  auto a = addOne(shared);
+  auto b = addOne(shared);
+  EXPECT_FALSE(a.done());
+  EXPECT_EQ(runTask(a), 42);
+  EXPECT_EQ(runTask(b), 42);
+  EXPECT_EQ(shared.get(), 41);
+}
+
+TEST(Task, AwaitingAFinishedTaskContinuesAtOnce) {
+  auto t = addOne(Task<int>::ready(1));
+  EXPECT_TRUE(t.done());
+  EXPECT_EQ(t.get(), 2);
+}
+
+TEST(Task, ExceptionCrossesCoAwait) {
+  auto t = catches(throwsAfterDelay());
+  EXPECT_EQ(runTask(t), "caught boom");
+  auto failed = throwsAfterDelay();
+  EXPECT_THROW(runTask(failed), std::runtime_error);
+}
+
+TEST(Task, AwaitersResumeFromTheMainLoopNotInsideTheCompleter) {
+  Completer<int> c;
+  bool resumed = false;
+  auto waiter = [](Task<int> t, bool* flag) -> Task<void> {
+    co_await t;
+    *flag = true;
+  }(c.task(), &resumed);
+  c.complete(3);
+  EXPECT_FALSE(resumed) << "resumed re-entrantly";
+  runTask(waiter);
+  EXPECT_TRUE(resumed);
+}
+
+TEST(Task, GetBeforeFinishIsALogicError) {
+  Completer<int> c;
+  EXPECT_THROW(c.task().get(), std::logic_error);
+}
+
+TEST(Worker, ResultsResumeOnTheMainThread) {
+  Worker worker;
+  const auto mainId = std::this_thread::get_id();
+  auto job = [](Worker& w, std::thread::id mainId) -> Task<bool> {
+    auto jobThread = co_await w.run([] { return std::this_thread::get_id(); });
+    co_return jobThread != mainId && std::this_thread::get_id() == mainId;
+  }(worker, mainId);
+  EXPECT_TRUE(runTask(job));
+}
+
+TEST(Worker, RunsJobsInOrderAndCarriesExceptions) {
+  Worker worker;
+  std::vector<int> order;  // written on the worker thread only, read after drain
+  std::vector<Task<void>> tasks;
+  for (int i = 0; i < 50; ++i) tasks.push_back(worker.run([&order, i] { order.push_back(i); }));
+  auto failing = worker.run([]() -> int { throw std::invalid_argument("bad"); });
+  worker.drain();
+  EXPECT_THROW(runTask(failing), std::invalid_argument);
+  runTask(tasks.back());
+  ASSERT_EQ(order.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(Delay, FinishesAfterItsTime) {
+  const gint64 start = g_get_monotonic_time();
+  runTask(delay(30));
+  EXPECT_GE(g_get_monotonic_time() - start, 29000);
+}
