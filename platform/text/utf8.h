@@ -9,8 +9,9 @@
 
 namespace platform::text {
 
-// The first `n` code points of `s`, never splitting a sequence. Invalid bytes each count as one
-// code point and are kept as they are (run makeValidUtf8 first when the input is untrusted).
+// The first `n` code points of `s`, never splitting a sequence. Each maximal invalid subsequence
+// counts as one code point (as it would become one U+FFFD) and is kept as it is (run makeValidUtf8
+// first when the input is untrusted).
 std::string cutCodePoints(std::string_view s, std::size_t n);
 
 // ISO-8859-1 bytes to UTF-8 (every byte maps to the code point of its value).
@@ -20,7 +21,7 @@ std::string latin1ToUtf8(std::string_view bytes);
 // practice" substitution). Valid input is returned unchanged.
 std::string makeValidUtf8(std::string_view bytes);
 
-// Number of code points; an invalid byte counts as one.
+// Number of code points; each maximal invalid subsequence counts as one.
 std::size_t codePointCount(std::string_view s);
 
 // True when `bytes` is well-formed UTF-8.

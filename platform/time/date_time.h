@@ -72,7 +72,7 @@ class DateTime {
 };
 
 // Formats with a pattern of letters, each run of one letter being one field:
-//   y yyyy: year (at least 4 digits: "2024"), yy: last two digits ("24"), y: the year unpadded
+//   yyyy: year, at least 4 digits ("2024"); yy: its last two digits ("24"); y: the year unpadded
 //   M: month number, MM: two digits, MMM: "Jan", MMMM: "January"
 //   d dd: day of the month          E EEE: "Mon", EEEE: "Monday"
 //   H HH: hour 0-23   k kk: hour 1-24   h hh: hour 1-12   K KK: hour 0-11   a: "AM"/"PM"
@@ -95,11 +95,12 @@ std::string toDisplayText(const DateTime& t);
 // Anything else, including trailing text or fields out of range, gives nullopt.
 std::optional<DateTime> parseIso8601(std::string_view text, bool noZoneIsLocal);
 
-// Reads `text` against a pattern of numeric fields (yyyy, yy, MM, M, dd, d, HH, H, mm, m, ss, s,
-// SSS) and literal characters, e.g. "MM/dd/yyyy". A run of two or more letters needs exactly that
-// many digits ("yyyy" four, "MM" two); a single letter takes one or two. Missing fields default
-// to 1 for month and day and 0 for the time. The fields are read in the local zone when `local`,
-// else in UTC. Whole text must match.
+// Reads `text` against a pattern of numeric fields (yyyy, y, MM, M, dd, d, HH, H, mm, m, ss, s,
+// SSS) and literal characters (quoted as for formatDateTime), e.g. "MM/dd/yyyy". A run of two or
+// more letters needs exactly that many digits ("yyyy" four, "MM" two); a single letter takes one
+// or two digits (up to four for y). Missing fields default to 1970 for the year, 1 for month and
+// day and 0 for the time. The fields are read in the local zone when `local`, else in UTC. The
+// whole text must match and the fields must make a real date and time.
 std::optional<DateTime> parseDateTime(std::string_view text, std::string_view pattern, bool local);
 
 // Offset of the local zone from UTC at the instant, in ms.
