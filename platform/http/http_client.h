@@ -41,7 +41,7 @@ inline constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 
 enum class Failure {
   none,
-  badAddress,  // not an http or https address that parses
+  badRequest,  // not an http or https address that parses, or a header that cannot be sent
   connection,  // refused, unreachable, name not resolved, connection lost
   tls,         // handshake or certificate failure
   timeout,
