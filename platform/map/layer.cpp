@@ -1,0 +1,56 @@
+#include "platform/map/layer.h"
+
+#include <algorithm>
+
+namespace platform::map {
+
+void setSourceArgb(cairo_t* cr, std::uint32_t argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        ((argb >> 24) & 0xFF) / 255.0);
+}
+
+void MapLayer::setOpacity(double opacity) {
+  opacity_ = std::clamp(opacity, 0.0, 1.0);
+  requestRepaint();
+}
+
+std::shared_ptr<MarkerGestures> MapLayer::hitTest(Point, const MapCamera&) { return nullptr; }
+
+void MapLayer::attach(MapController* controller, std::function<void()> repaint) {
+  controller_ = controller;
+  repaint_ = std::move(repaint);
+}
+
+void MapLayer::requestRepaint() const {
+  if (repaint_) repaint_();
+}
+
+void paintLayer(cairo_t* cr, MapLayer& layer, const MapCamera& camera) {
+  const double opacity = layer.opacity();
+  if (opacity <= 0) return;
+  cairo_save(cr);
+  if (opacity >= 1) {
+    layer.paint(cr, camera);
+  } else {
+    cairo_push_group(cr);
+    layer.paint(cr, camera);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, opacity);
+  }
+  cairo_restore(cr);
+}
+
+void paintMap(cairo_t* cr, const MapCamera& camera, std::uint32_t background,
+              const std::vector<std::shared_ptr<MapLayer>>& layers) {
+  cairo_save(cr);
+  setSourceArgb(cr, background);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_rectangle(cr, 0, 0, camera.width, camera.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  for (const auto& layer : layers) {
+    if (layer) paintLayer(cr, *layer, camera);
+  }
+}
+
+}  // namespace platform::map

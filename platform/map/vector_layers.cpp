@@ -1,0 +1,337 @@
+#include "platform/map/vector_layers.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace platform::map {
+
+namespace {
+
+// Cairo keeps device coordinates in 24.8 fixed point; points far outside the screen are clipped to
+// this box first so that a long line at a high zoom does not overflow.
+constexpr double kSafe = 100000.0;
+
+bool inSafeBox(Point p) { return std::abs(p.x) < kSafe && std::abs(p.y) < kSafe; }
+
+// Liang–Barsky: clips the segment a→b to the safe box; false when nothing of it is inside.
+bool clipSegment(Point& a, Point& b) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x + kSafe, kSafe - a.x, a.y + kSafe, kSafe - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const Point start = a;
+  a = {start.x + t0 * dx, start.y + t0 * dy};
+  b = {start.x + t1 * dx, start.y + t1 * dy};
+  return true;
+}
+
+void appendLinePath(cairo_t* cr, const std::vector<Point>& pts) {
+  if (pts.empty()) return;
+  if (pts.size() == 1) {
+    if (inSafeBox(pts[0])) {
+      cairo_move_to(cr, pts[0].x, pts[0].y);
+      cairo_close_path(cr);  // a round cap makes a dot of a single point
+    }
+    return;
+  }
+  bool penDown = false;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    Point a = pts[i - 1], b = pts[i];
+    const bool whole = inSafeBox(a) && inSafeBox(b);
+    if (!whole && !clipSegment(a, b)) {
+      penDown = false;
+      continue;
+    }
+    if (!penDown || !(a == pts[i - 1])) cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+    penDown = b == pts[i];
+  }
+}
+
+// Sutherland–Hodgman against the safe box.
+std::vector<Point> clipPolygon(std::vector<Point> poly) {
+  if (std::all_of(poly.begin(), poly.end(), inSafeBox)) return poly;
+  auto clipEdge = [](const std::vector<Point>& in, auto inside, auto intersect) {
+    std::vector<Point> out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const Point cur = in[i], prev = in[(i + in.size() - 1) % in.size()];
+      const bool ci = inside(cur), pi = inside(prev);
+      if (ci) {
+        if (!pi) out.push_back(intersect(prev, cur));
+        out.push_back(cur);
+      } else if (pi) {
+        out.push_back(intersect(prev, cur));
+      }
+    }
+    return out;
+  };
+  auto atX = [](double x) {
+    return [x](Point a, Point b) { return Point{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+  };
+  auto atY = [](double y) {
+    return [y](Point a, Point b) { return Point{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+  };
+  poly = clipEdge(poly, [](Point p) { return p.x >= -kSafe; }, atX(-kSafe));
+  poly = clipEdge(poly, [](Point p) { return p.x <= kSafe; }, atX(kSafe));
+  poly = clipEdge(poly, [](Point p) { return p.y >= -kSafe; }, atY(-kSafe));
+  poly = clipEdge(poly, [](Point p) { return p.y <= kSafe; }, atY(kSafe));
+  return poly;
+}
+
+std::vector<Point> toScreen(const std::vector<LatLng>& points, const MapCamera& camera) {
+  std::vector<Point> out;
+  out.reserve(points.size());
+  for (const auto& p : points) out.push_back(camera.latLngToScreen(p));
+  return out;
+}
+
+// Whether a box of screen points can touch the viewport, allowing `margin` pixels around it.
+bool mayBeVisible(const std::vector<Point>& pts, const MapCamera& camera, double margin) {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const auto& p : pts) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return maxX >= -margin && minX <= camera.width + margin && maxY >= -margin && minY <= camera.height + margin;
+}
+
+}  // namespace
+
+std::shared_ptr<cairo_surface_t> adoptSurface(cairo_surface_t* surface) {
+  return std::shared_ptr<cairo_surface_t>(surface, [](cairo_surface_t* s) {
+    if (s) cairo_surface_destroy(s);
+  });
+}
+
+Point alignmentOffset(Alignment a, double width, double height) {
+  switch (a) {
+    case Alignment::Center:
+      return {-width / 2, -height / 2};
+    case Alignment::BelowRight:
+      return {0, 0};
+    case Alignment::AboveRight:
+      return {0, -height};
+    case Alignment::BelowLeft:
+      return {-width, 0};
+    case Alignment::AboveLeft:
+      return {-width, -height};
+  }
+  return {0, 0};
+}
+
+cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera) {
+  const Point s = camera.latLngToScreen(m.point);
+  const Point off = alignmentOffset(m.alignment, m.width, m.height);
+  cairo_matrix_t mx;
+  cairo_matrix_init_translate(&mx, s.x, s.y);
+  if (m.rotationRule == MarkerRotation::WithMap) cairo_matrix_rotate(&mx, camera.rotationRadians());
+  cairo_matrix_translate(&mx, off.x + m.width / 2, off.y + m.height / 2);
+  if (m.rotation != 0) cairo_matrix_rotate(&mx, m.rotation);
+  cairo_matrix_translate(&mx, -m.width / 2, -m.height / 2);
+  return mx;
+}
+
+bool markerContains(const Marker& m, const MapCamera& camera, Point screen) {
+  cairo_matrix_t mx = markerMatrix(m, camera);
+  if (cairo_matrix_invert(&mx) != CAIRO_STATUS_SUCCESS) return false;
+  double x = screen.x, y = screen.y;
+  cairo_matrix_transform_point(&mx, &x, &y);
+  return x >= 0 && y >= 0 && x <= m.width && y <= m.height;
+}
+
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera) {
+  if (!m.paint) return;
+  const Point s = camera.latLngToScreen(m.point);
+  const double reach = std::hypot(m.width, m.height);
+  if (s.x < -reach || s.y < -reach || s.x > camera.width + reach || s.y > camera.height + reach) return;
+  cairo_save(cr);
+  const cairo_matrix_t mx = markerMatrix(m, camera);
+  cairo_transform(cr, &mx);
+  m.paint(cr, m.width, m.height);
+  cairo_restore(cr);
+}
+
+void MarkerLayer::setMarkers(std::vector<Marker> markers) {
+  markers_ = std::move(markers);
+  requestRepaint();
+}
+
+void MarkerLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  for (const auto& m : markers_) paintMarker(cr, m, camera);
+}
+
+std::shared_ptr<MarkerGestures> MarkerLayer::hitTest(Point screen, const MapCamera& camera) {
+  for (auto it = markers_.rbegin(); it != markers_.rend(); ++it) {
+    if (it->gestures && markerContains(*it, camera, screen)) return it->gestures;
+  }
+  return nullptr;
+}
+
+void PolylineLayer::setLines(std::vector<Polyline> lines) {
+  lines_ = std::move(lines);
+  requestRepaint();
+}
+
+void PolylineLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  cairo_save(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const auto& line : lines_) {
+    if (line.points.empty()) continue;
+    const auto pts = toScreen(line.points, camera);
+    const double outer = line.width + 2 * line.borderWidth;
+    if (!mayBeVisible(pts, camera, outer)) continue;
+    cairo_new_path(cr);
+    appendLinePath(cr, pts);
+    if (line.borderWidth > 0) {
+      setSourceArgb(cr, line.borderColor);
+      cairo_set_line_width(cr, outer);
+      cairo_stroke_preserve(cr);
+    }
+    if (line.width > 0) {
+      setSourceArgb(cr, line.color);
+      cairo_set_line_width(cr, line.width);
+      cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+  }
+  cairo_restore(cr);
+}
+
+void PolygonLayer::setPolygons(std::vector<Polygon> polygons) {
+  polygons_ = std::move(polygons);
+  requestRepaint();
+}
+
+void PolygonLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  cairo_save(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (const auto& poly : polygons_) {
+    if (poly.points.size() < 2) continue;
+    const auto screen = toScreen(poly.points, camera);
+    if (!mayBeVisible(screen, camera, poly.borderWidth)) continue;
+    const auto pts = clipPolygon(screen);
+    if (pts.size() < 2) continue;
+    cairo_new_path(cr);
+    cairo_move_to(cr, pts[0].x, pts[0].y);
+    for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+    cairo_close_path(cr);
+    if ((poly.fillColor >> 24) != 0) {
+      setSourceArgb(cr, poly.fillColor);
+      cairo_fill_preserve(cr);
+    }
+    if (poly.borderWidth > 0 && (poly.borderColor >> 24) != 0) {
+      setSourceArgb(cr, poly.borderColor);
+      cairo_set_line_width(cr, poly.borderWidth);
+      cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+    if (poly.label.empty()) continue;
+    // The label sits at the centre of the polygon's screen box, upright.
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const auto& p : screen) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    const double cx = std::clamp((minX + maxX) / 2, -kSafe, kSafe);
+    const double cy = std::clamp((minY + maxY) / 2, -kSafe, kSafe);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans");
+    pango_font_description_set_absolute_size(font, poly.labelSize * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, poly.label.c_str(), int(poly.label.size()));
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    setSourceArgb(cr, poly.labelColor);
+    cairo_move_to(cr, cx - tw / 2.0, cy - th / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_new_path(cr);
+  }
+  cairo_restore(cr);
+}
+
+void CircleLayer::setCircles(std::vector<Circle> circles) {
+  circles_ = std::move(circles);
+  requestRepaint();
+}
+
+void CircleLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  cairo_save(cr);
+  for (const auto& c : circles_) {
+    const Point s = camera.latLngToScreen(c.center);
+    const double r = std::max(0.0, c.radiusMetres) / metresPerPixel(c.center.latitude, camera.zoom);
+    const double reach = r + c.borderWidth;
+    if (s.x < -reach || s.y < -reach || s.x > camera.width + reach || s.y > camera.height + reach) continue;
+    // A circle larger than the safe box fills or rings the whole screen anyway.
+    if (r > kSafe) continue;
+    cairo_new_path(cr);
+    cairo_arc(cr, s.x, s.y, r, 0, 2 * std::numbers::pi);
+    if ((c.fillColor >> 24) != 0) {
+      setSourceArgb(cr, c.fillColor);
+      cairo_fill_preserve(cr);
+    }
+    if (c.borderWidth > 0 && (c.borderColor >> 24) != 0) {
+      setSourceArgb(cr, c.borderColor);
+      cairo_set_line_width(cr, c.borderWidth);
+      cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+  }
+  cairo_restore(cr);
+}
+
+void OverlayImageLayer::setImages(std::vector<OverlayImage> images) {
+  images_ = std::move(images);
+  requestRepaint();
+}
+
+void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  for (const auto& img : images_) {
+    if (!img.image || img.opacity <= 0) continue;
+    const int iw = cairo_image_surface_get_width(img.image.get());
+    const int ih = cairo_image_surface_get_height(img.image.get());
+    if (iw <= 0 || ih <= 0) continue;
+    const Point tl = project(img.topLeft, camera.zoom);
+    const Point br = project(img.bottomRight, camera.zoom);
+    const double sx = (br.x - tl.x) / iw;
+    const double sy = (br.y - tl.y) / ih;
+    if (sx == 0 || sy == 0) continue;
+    const Point s = camera.worldToScreen(tl);
+    // A picture more than the safe box away is skipped rather than drawn with overflowing numbers.
+    if (!inSafeBox(s)) continue;
+    cairo_save(cr);
+    cairo_translate(cr, s.x, s.y);
+    cairo_rotate(cr, camera.rotationRadians());
+    cairo_scale(cr, sx, sy);
+    cairo_set_source_surface(cr, img.image.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, iw, ih);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, std::min(1.0, img.opacity));
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace platform::map

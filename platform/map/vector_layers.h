@@ -1,0 +1,146 @@
+#pragma once
+// The drawn layers: markers, polylines, polygons, circles and pictures laid over the map. Each
+// holds plain data that its owner replaces as a whole (setX), and paints it through the camera.
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/map/layer.h"
+
+namespace platform::map {
+
+// Where a marker's box lies relative to its point. Center puts the box's centre on the point;
+// BelowRight puts its top-left corner on it, and so on.
+enum class Alignment { Center, BelowRight, AboveRight, BelowLeft, AboveLeft };
+
+// How a marker's box turns. WithMap: the box turns with the map about the point, and then by the
+// marker's own rotation about the box's centre. Upright: the box keeps to the screen's axes whatever
+// the map's rotation, turned only by the marker's own rotation.
+enum class MarkerRotation { WithMap, Upright };
+
+// Paints a marker's content into its box, whose top-left corner is the origin.
+using BoxPainter = std::function<void(cairo_t* cr, double width, double height)>;
+
+struct Marker {
+  LatLng point;
+  double width = 30;
+  double height = 30;
+  Alignment alignment = Alignment::Center;
+  MarkerRotation rotationRule = MarkerRotation::WithMap;
+  double rotation = 0;  // radians, clockwise, about the box's centre
+  BoxPainter paint;
+  // Null: the marker takes no gestures and what lies under it does.
+  std::shared_ptr<MarkerGestures> gestures;
+};
+
+// The offset of the box's top-left corner from the marker's point.
+Point alignmentOffset(Alignment a, double width, double height);
+// The transform from the marker's box (origin at its top-left corner) to the screen.
+cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera);
+// Whether the screen point lies inside the marker's turned box.
+bool markerContains(const Marker& m, const MapCamera& camera, Point screen);
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera);
+
+class MarkerLayer : public MapLayer {
+ public:
+  explicit MarkerLayer(std::vector<Marker> markers = {}) : markers_(std::move(markers)) {}
+  void setMarkers(std::vector<Marker> markers);
+  const std::vector<Marker>& markers() const { return markers_; }
+
+  void paint(cairo_t* cr, const MapCamera& camera) override;
+  // The last marker drawn at the point that takes gestures.
+  std::shared_ptr<MarkerGestures> hitTest(Point screen, const MapCamera& camera) override;
+
+ private:
+  std::vector<Marker> markers_;
+};
+
+struct Polyline {
+  std::vector<LatLng> points;
+  double width = 2;
+  std::uint32_t color = 0xFF000000;
+  double borderWidth = 0;  // on each side of the line
+  std::uint32_t borderColor = 0xFF000000;
+};
+
+// Lines with round caps and joins; a line's border is stroked under it, wider by twice its width.
+class PolylineLayer : public MapLayer {
+ public:
+  explicit PolylineLayer(std::vector<Polyline> lines = {}) : lines_(std::move(lines)) {}
+  void setLines(std::vector<Polyline> lines);
+  const std::vector<Polyline>& lines() const { return lines_; }
+  void paint(cairo_t* cr, const MapCamera& camera) override;
+
+ private:
+  std::vector<Polyline> lines_;
+};
+
+struct Polygon {
+  std::vector<LatLng> points;
+  std::uint32_t fillColor = 0x00000000;
+  std::uint32_t borderColor = 0xFF000000;
+  double borderWidth = 1;
+  std::string label;  // plain text, drawn upright at the polygon's centre
+  std::uint32_t labelColor = 0xFF000000;
+  double labelSize = 12;  // pixels
+};
+
+class PolygonLayer : public MapLayer {
+ public:
+  explicit PolygonLayer(std::vector<Polygon> polygons = {}) : polygons_(std::move(polygons)) {}
+  void setPolygons(std::vector<Polygon> polygons);
+  const std::vector<Polygon>& polygons() const { return polygons_; }
+  void paint(cairo_t* cr, const MapCamera& camera) override;
+
+ private:
+  std::vector<Polygon> polygons_;
+};
+
+struct Circle {
+  LatLng center;
+  double radiusMetres = 0;  // on the ground
+  std::uint32_t fillColor = 0x00000000;
+  std::uint32_t borderColor = 0xFF000000;
+  double borderWidth = 1;
+};
+
+class CircleLayer : public MapLayer {
+ public:
+  explicit CircleLayer(std::vector<Circle> circles = {}) : circles_(std::move(circles)) {}
+  void setCircles(std::vector<Circle> circles);
+  const std::vector<Circle>& circles() const { return circles_; }
+  void paint(cairo_t* cr, const MapCamera& camera) override;
+
+ private:
+  std::vector<Circle> circles_;
+};
+
+// A picture (plate, radar image) stretched between the projected positions of two corners.
+struct OverlayImage {
+  std::shared_ptr<cairo_surface_t> image;
+  LatLng topLeft;
+  LatLng bottomRight;
+  double opacity = 1;
+};
+
+class OverlayImageLayer : public MapLayer {
+ public:
+  explicit OverlayImageLayer(std::vector<OverlayImage> images = {}) : images_(std::move(images)) {}
+  void setImages(std::vector<OverlayImage> images);
+  const std::vector<OverlayImage>& images() const { return images_; }
+  void paint(cairo_t* cr, const MapCamera& camera) override;
+
+ private:
+  std::vector<OverlayImage> images_;
+};
+
+// A shared owner of a Cairo surface, for pictures handed between threads and layers.
+std::shared_ptr<cairo_surface_t> adoptSurface(cairo_surface_t* surface);
+
+}  // namespace platform::map
