@@ -118,7 +118,10 @@ TEST(NumberText, ParseAcceptsSignsExponentsAndUnderflow) {
     const char* text;
     double value;
   } accepted[] = {{"+1.5", 1.5},  {"-0.25", -0.25}, {"1E5", 1e5},     {"1e+5", 1e5},         {"2.5e-3", 0.0025},
-                  {"007", 7.0},   {"0", 0.0},       {"1e-400", 0.0},  {"0.000000000e999", 0.0}, {"4.9e-324", 5e-324}};
+                  {"007", 7.0},   {"0", 0.0},       {"1e-400", 0.0},  {"0.000000000e999", 0.0}, {"4.9e-324", 5e-324},
+                  {"3e-324", 5e-324},  // rounds up to the smallest subnormal, not to zero
+                  {"1e-310", 1e-310},
+                  {"1.7976931348623158e308", 1.7976931348623157e308}};  // rounds down to the largest double
   for (const auto& c : accepted) {
     SCOPED_TRACE(c.text);
     auto v = parseDouble(c.text);
