@@ -1,1 +1,0 @@
-// The embedder; filled by the host work.
