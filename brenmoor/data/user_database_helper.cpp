@@ -1,0 +1,276 @@
+#include "brenmoor/data/user_database_helper.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+namespace brenmoor::data {
+
+using platform::Task;
+using platform::db::Args;
+using platform::db::asDouble;
+using platform::db::asText;
+using platform::db::Connection;
+using platform::db::DbError;
+
+namespace {
+
+// Every table but settings has an autoincrement id; each has one uniqueness rule whose conflict
+// resolution is replace, so saving a row again gives it a new, higher id (it moves to the front).
+constexpr const char* kSketch =
+    "CREATE TABLE sketch (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, jsonData TEXT, "
+    "UNIQUE(name) ON CONFLICT REPLACE)";
+constexpr const char* kElevation =
+    "CREATE TABLE elevation (id INTEGER PRIMARY KEY AUTOINCREMENT, latitude FLOAT, longitude FLOAT, "
+    "elevation FLOAT, UNIQUE(latitude, longitude) ON CONFLICT REPLACE)";
+constexpr const char* kRecent =
+    "CREATE TABLE recent (id INTEGER PRIMARY KEY AUTOINCREMENT, LocationID TEXT, FacilityName TEXT, Type TEXT, "
+    "ARPLatitude FLOAT, ARPLongitude FLOAT, UNIQUE(LocationID, Type) ON CONFLICT REPLACE)";
+constexpr const char* kPlan =
+    "CREATE TABLE plan (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, route TEXT, "
+    "UNIQUE(name) ON CONFLICT REPLACE)";
+constexpr const char* kSettings =
+    "CREATE TABLE settings (\"key\" TEXT PRIMARY KEY ON CONFLICT REPLACE, \"value\" TEXT, "
+    "UNIQUE(\"key\") ON CONFLICT REPLACE)";
+constexpr const char* kWnb =
+    "CREATE TABLE wnb (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, aircraft TEXT, items TEXT, minX FLOAT, "
+    "minY FLOAT, maxX FLOAT, maxY FLOAT, points TEXT, UNIQUE(name) ON CONFLICT REPLACE)";
+constexpr const char* kChecklist =
+    "CREATE TABLE checklist (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, aircraft TEXT, items TEXT, "
+    "UNIQUE(name) ON CONFLICT REPLACE)";
+constexpr const char* kAircraft =
+    "CREATE TABLE aircraft (id INTEGER PRIMARY KEY AUTOINCREMENT, tail TEXT, type TEXT, wake TEXT, icao TEXT, "
+    "equipment TEXT, cruiseTas TEXT, surveillance TEXT, fuelEndurance TEXT, color TEXT, pic TEXT, picInfo TEXT, "
+    "sinkRate TEXT, fuelBurn TEXT, base TEXT, other TEXT, UNIQUE(tail) ON CONFLICT REPLACE)";
+
+std::unique_ptr<UserDatabaseHelper>& theInstance() {
+  static std::unique_ptr<UserDatabaseHelper> instance;
+  return instance;
+}
+
+}  // namespace
+
+UserDatabaseHelper::UserDatabaseHelper(std::string dataDir)
+    : path_((std::filesystem::path(dataDir) / kFileName).string()) {}
+
+void UserDatabaseHelper::setup(std::string dataDir) {
+  if (theInstance()) throw std::logic_error("the user database is already set up");
+  theInstance() = std::make_unique<UserDatabaseHelper>(std::move(dataDir));
+}
+
+UserDatabaseHelper& UserDatabaseHelper::db() {
+  if (!theInstance()) throw std::logic_error("the user database is not set up");
+  return *theInstance();
+}
+
+void UserDatabaseHelper::createTables(Connection& c) {
+  for (const char* sql : {kSketch, kElevation, kRecent, kPlan, kSettings, kWnb, kChecklist, kAircraft}) {
+    c.execute(sql);
+  }
+}
+
+void UserDatabaseHelper::upgradeTables(Connection& c, int oldVersion, int /*newVersion*/) {
+  if (oldVersion == 1) {
+    c.execute(kSketch);
+    c.execute(kElevation);
+  } else if (oldVersion == 2) {
+    c.execute(kElevation);
+  }
+}
+
+Task<DbGeneral::DatabasePtr> UserDatabaseHelper::database() {
+  if (!opening_) opening_ = DbGeneral::openWithVersion(path_, kVersion, &createTables, &upgradeTables);
+  return *opening_;
+}
+
+Task<Rows> UserDatabaseHelper::safeQuery(std::string sql, Args args) {
+  DbGeneral::DatabasePtr db;
+  try {
+    db = co_await database();
+  } catch (const std::exception&) {
+    co_return Rows{};
+  }
+  co_return co_await DbGeneral::query(db, std::move(sql), std::move(args));
+}
+
+Task<std::int64_t> UserDatabaseHelper::safeInsert(std::string table, Row row) {
+  DbGeneral::DatabasePtr db;
+  try {
+    db = co_await database();
+  } catch (const std::exception&) {
+    co_return -1;
+  }
+  co_return co_await DbGeneral::insert(db, std::move(table), std::move(row));
+}
+
+Task<void> UserDatabaseHelper::safeExecute(std::string sql, Args args) {
+  try {
+    auto db = co_await database();
+    co_await db->execute(std::move(sql), std::move(args));
+  } catch (const std::exception&) {
+    // a failed write or delete is silent
+  }
+}
+
+// Settings.
+
+void UserDatabaseHelper::flushSettings(const DbGeneral::DatabasePtr& db) {
+  while (!pendingSettings_.empty()) {
+    auto [key, value] = std::move(pendingSettings_.front());
+    pendingSettings_.pop_front();
+    // Issued in call order on the one database thread; not awaited, a failure is silent.
+    db->execute("INSERT INTO settings (\"key\", \"value\") VALUES (?, ?)", {std::move(key), std::move(value)});
+  }
+}
+
+Task<void> UserDatabaseHelper::insertSetting(std::string key, std::string value) {
+  pendingSettings_.emplace_back(std::move(key), std::move(value));
+  auto db = co_await database();
+  flushSettings(db);
+}
+
+Task<Rows> UserDatabaseHelper::getAllSettings() {
+  return safeQuery("SELECT \"key\", \"value\" FROM settings", {});
+}
+
+// Recent destinations.
+
+Task<Rows> UserDatabaseHelper::getRecent() { return safeQuery("SELECT * FROM recent ORDER BY id DESC", {}); }
+
+Task<Rows> UserDatabaseHelper::getRecentAirports() {
+  return safeQuery("SELECT * FROM recent WHERE Type IN (?, ?, ?, ?) ORDER BY id DESC",
+                   {std::string("AIRPORT"), std::string("HELIPORT"), std::string("ULTRALIGHT"),
+                    std::string("BALLOONPORT")});
+}
+
+Task<std::int64_t> UserDatabaseHelper::addRecent(Row destinationRow) {
+  return safeInsert("recent", std::move(destinationRow));
+}
+
+Task<void> UserDatabaseHelper::deleteRecent(std::string locationId, std::string type) {
+  return safeExecute("DELETE FROM recent WHERE LocationID = ? AND Type = ?", {std::move(locationId), std::move(type)});
+}
+
+// Plans.
+
+Task<std::vector<std::string>> UserDatabaseHelper::getPlans() {
+  auto rows = co_await safeQuery("SELECT name FROM plan ORDER BY id DESC", {});
+  std::vector<std::string> names;
+  for (const auto& row : rows) {
+    if (auto name = asText(row, "name")) names.push_back(std::move(*name));
+  }
+  co_return names;
+}
+
+Task<Row> UserDatabaseHelper::getPlan(std::string name) {
+  auto db = co_await database();
+  Args args{name};  // (a braced list inside co_await trips g++ 12)
+  auto rows = co_await db->query("SELECT * FROM plan WHERE name = ?", std::move(args));
+  if (rows.empty()) throw std::runtime_error("no saved plan named " + name);
+  co_return rows.front();
+}
+
+Task<std::int64_t> UserDatabaseHelper::addPlan(Row planRow) { return safeInsert("plan", std::move(planRow)); }
+
+Task<void> UserDatabaseHelper::deletePlan(std::string name) {
+  return safeExecute("DELETE FROM plan WHERE name = ?", {std::move(name)});
+}
+
+// Aircraft.
+
+Task<Rows> UserDatabaseHelper::getAllAircraft() { return safeQuery("SELECT * FROM aircraft ORDER BY id DESC", {}); }
+
+Task<std::int64_t> UserDatabaseHelper::addAircraft(Row aircraftRow) {
+  return safeInsert("aircraft", std::move(aircraftRow));
+}
+
+Task<void> UserDatabaseHelper::deleteAircraft(std::string tail) {
+  return safeExecute("DELETE FROM aircraft WHERE tail = ?", {std::move(tail)});
+}
+
+// Checklists.
+
+Task<std::vector<ChecklistRow>> UserDatabaseHelper::getAllChecklist() {
+  auto rows = co_await safeQuery("SELECT * FROM checklist ORDER BY id DESC", {});
+  co_return convertRows(rows, [](const Row& row) {
+    ChecklistRow c;
+    auto name = asText(row, "name");
+    auto aircraft = asText(row, "aircraft");
+    auto items = asText(row, "items");
+    if (!name || !aircraft || !items) throw std::invalid_argument("checklist row without its texts");
+    c.name = std::move(*name);
+    c.aircraft = std::move(*aircraft);
+    const auto json = nlohmann::json::parse(*items);  // throws on malformed JSON
+    if (!json.is_array()) throw std::invalid_argument("checklist items are not a list");
+    for (const auto& item : json) c.items.push_back(item.get<std::string>());  // throws on a non-text
+    return c;
+  });
+}
+
+Task<std::int64_t> UserDatabaseHelper::addChecklist(Row checklistRow) {
+  return safeInsert("checklist", std::move(checklistRow));
+}
+
+Task<std::int64_t> UserDatabaseHelper::addChecklist(const ChecklistRow& checklist) {
+  return addChecklist(Row{{"name", checklist.name},
+                          {"aircraft", checklist.aircraft},
+                          {"items", nlohmann::json(checklist.items).dump()}});
+}
+
+Task<void> UserDatabaseHelper::deleteChecklist(std::string name) {
+  return safeExecute("DELETE FROM checklist WHERE name = ?", {std::move(name)});
+}
+
+// Weight and balance.
+
+Task<Rows> UserDatabaseHelper::getAllWnb() { return safeQuery("SELECT * FROM wnb ORDER BY id DESC", {}); }
+
+Task<std::int64_t> UserDatabaseHelper::addWnb(Row wnbRow) { return safeInsert("wnb", std::move(wnbRow)); }
+
+Task<void> UserDatabaseHelper::deleteWnb(std::string name) {
+  return safeExecute("DELETE FROM wnb WHERE name = ?", {std::move(name)});
+}
+
+// Sketch.
+
+Task<std::string> UserDatabaseHelper::getSketch() {
+  auto rows = co_await safeQuery("SELECT jsonData FROM sketch LIMIT 1", {});
+  if (rows.empty()) co_return std::string();
+  co_return asText(rows.front(), "jsonData").value_or("");
+}
+
+Task<std::int64_t> UserDatabaseHelper::saveSketch(std::string json) {
+  return safeInsert("sketch", Row{{"name", std::string("Default")}, {"jsonData", std::move(json)}});
+}
+
+// Elevations.
+
+Task<std::vector<std::optional<double>>> UserDatabaseHelper::getElevations(std::vector<Coordinate> points) {
+  auto db = co_await database();
+  co_return co_await db->transaction([points = std::move(points)](Connection& c) {
+    std::vector<std::optional<double>> out;
+    out.reserve(points.size());
+    for (const auto& p : points) {
+      auto rows = c.query("SELECT elevation FROM elevation WHERE latitude = ? AND longitude = ?",
+                          {p.latitude, p.longitude});
+      out.push_back(rows.empty() ? std::nullopt : asDouble(rows.front(), "elevation"));
+    }
+    return out;
+  });
+}
+
+Task<void> UserDatabaseHelper::insertElevations(std::vector<Coordinate> points, std::vector<double> elevations) {
+  if (points.size() != elevations.size()) throw std::invalid_argument("one elevation per point is needed");
+  auto db = co_await database();
+  co_await db->transaction([points = std::move(points), elevations = std::move(elevations)](Connection& c) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (!std::isfinite(elevations[i])) continue;  // unknown (minus infinity) is not stored
+      c.execute("INSERT INTO elevation (latitude, longitude, elevation) VALUES (?, ?, ?)",
+                {points[i].latitude, points[i].longitude, elevations[i]});
+    }
+  });
+}
+
+}  // namespace brenmoor::data
