@@ -1,0 +1,644 @@
+#include "brenmoor/data/main_database_helper.h"
+
+#include <cmath>
+
+#include "brenmoor/destination/airport.h"
+#include "brenmoor/destination/row_values.h"
+#include "brenmoor/geo_calculations.h"
+
+namespace brenmoor::data {
+
+using platform::Task;
+using platform::db::Args;
+using platform::db::Connection;
+using platform::db::DbError;
+using platform::db::Row;
+using platform::db::Rows;
+using platform::db::Value;
+
+namespace {
+
+// The near measure in squared degrees, (lon - λ)² · k + (lat - φ)², with φ bound as ?1, λ as ?2 and
+// k = cos²(φ) as ?3. Column names come from the code only.
+std::string measure(const std::string& lat, const std::string& lon) {
+  return "((" + lon + " - ?2) * (" + lon + " - ?2) * ?3 + (" + lat + " - ?1) * (" + lat + " - ?1))";
+}
+
+// ?1 φ, ?2 λ, ?3 k, ?4 the measure's limit, ?5 and ?6 the latitude band that holds every row under
+// the limit (|Δφ|² <= measure), so that an index on the latitude can narrow the scan.
+Args nearArgs(const Coordinate& p, double limit) {
+  double c = std::cos(p.latitude * M_PI / 180);
+  double band = limit > 0 ? std::sqrt(limit) * (1 + 1e-9) + 1e-12 : 0;
+  return {p.latitude, p.longitude, c * c, limit, p.latitude - band, p.latitude + band};
+}
+
+Args positionArgs(const Coordinate& p) {
+  double c = std::cos(p.latitude * M_PI / 180);
+  return {p.latitude, p.longitude, c * c};
+}
+
+std::string nearWhere(const std::string& lat, const std::string& lon) {
+  return lat + " > ?5 AND " + lat + " < ?6 AND " + measure(lat, lon) + " < ?4";
+}
+
+// A statement that fails (no such table, a malformed value) finds no rows.
+Rows rowsOrEmpty(Connection& c, const std::string& sql, const Args& args) {
+  try {
+    return c.query(sql, args);
+  } catch (const DbError&) {
+    return {};
+  }
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::vector<std::string> splitDots(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    auto dot = text.find('.', start);
+    parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+std::string trimBlanks(const std::string& s) {
+  auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+struct RadialForm {
+  std::string identifier;
+  int radial;
+  int distance;
+};
+
+// The first 2 to 4 letters or digits followed directly by 6 digits; the identifier takes as many
+// characters as it can while 6 digits still follow (BOS090010: BOS, 090, 010).
+std::optional<RadialForm> findRadialForm(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t len = 4; len >= 2; --len) {
+      if (i + len + 6 > text.size()) continue;
+      bool ok = true;
+      for (std::size_t k = i; k < i + len && ok; ++k) ok = isAlnum(text[k]);
+      for (std::size_t k = i + len; k < i + len + 6 && ok; ++k) ok = isDigit(text[k]);
+      if (!ok) continue;
+      auto digits = text.substr(i + len, 6);
+      return RadialForm{upper(text.substr(i, len)), std::stoi(digits.substr(0, 3)), std::stoi(digits.substr(3, 3))};
+    }
+  }
+  return std::nullopt;
+}
+
+const std::string kName = "name";
+const char* const kDestinationColumns = "LocationID, FacilityName, Type, ARPLongitude, ARPLatitude";
+
+// The airports row with its frequency, runway and weather-station rows; nullopt when no row. With
+// `near`, the row nearest it among several with the identifier.
+struct AirportRows {
+  Row airport;
+  Rows frequencies, runways, awos;
+};
+
+std::optional<AirportRows> readAirport(Connection& c, const std::string& id, const std::optional<Coordinate>& near) {
+  Rows rows;
+  if (near) {
+    Args args = positionArgs(*near);
+    args.push_back(id);
+    rows = rowsOrEmpty(c, "SELECT * FROM airports WHERE LocationID = ?4 ORDER BY " +
+                              measure("ARPLatitude", "ARPLongitude") + " LIMIT 1", args);
+  } else {
+    rows = rowsOrEmpty(c, "SELECT * FROM airports WHERE LocationID = ?1 LIMIT 1", {id});
+  }
+  if (rows.empty()) return std::nullopt;
+  AirportRows out;
+  out.airport = std::move(rows.front());
+  Value dlid = out.airport.count("DLID") ? out.airport.at("DLID") : Value{};
+  out.frequencies = rowsOrEmpty(c, "SELECT * FROM airportfreq WHERE DLID = ?1", {dlid});
+  out.runways = rowsOrEmpty(c, "SELECT * FROM airportrunways WHERE DLID = ?1", {dlid});
+  out.awos = rowsOrEmpty(c, "SELECT * FROM awos WHERE DLID = ?1", {dlid});
+  return out;
+}
+
+// The first row of `table` with the identifier, or the one nearest `near`.
+Rows readFirst(Connection& c, const std::string& table, const std::string& id, const std::optional<Coordinate>& near) {
+  if (near) {
+    Args args = positionArgs(*near);
+    args.push_back(id);
+    return rowsOrEmpty(c, "SELECT * FROM " + table + " WHERE LocationID = ?4 ORDER BY " +
+                              measure("ARPLatitude", "ARPLongitude") + " LIMIT 1", args);
+  }
+  return rowsOrEmpty(c, "SELECT * FROM " + table + " WHERE LocationID = ?1 LIMIT 1", {id});
+}
+
+std::pair<double, double> readGeo(Connection& c, const Coordinate& p) {
+  // Whole-degree cells, halves away from zero.
+  auto lat = static_cast<std::int64_t>(std::round(p.latitude));
+  auto lon = static_cast<std::int64_t>(std::round(p.longitude));
+  if (!std::isfinite(p.latitude) || !std::isfinite(p.longitude)) return {0, 0};
+  auto rows = rowsOrEmpty(c, "SELECT height, declination FROM geo WHERE Longitude = ?1 AND Latitude = ?2 LIMIT 1",
+                          {lon, lat});
+  if (rows.empty()) return {0, 0};
+  return {platform::db::asDouble(rows[0], "height").value_or(0),
+          platform::db::asDouble(rows[0], "declination").value_or(0)};
+}
+
+// Rows to plain destinations; a row that does not read as one ends the operation with no rows.
+DestinationList toDestinations(const Rows& rows) {
+  DestinationList out;
+  try {
+    for (const auto& row : rows) out.push_back(Destination::fromMap(row));
+  } catch (const RowValueError&) {
+    return {};
+  }
+  return out;
+}
+
+}  // namespace
+
+MainDatabaseHelper& MainDatabaseHelper::instance() {
+  static auto* helper = new MainDatabaseHelper();  // lives for the whole run
+  return *helper;
+}
+
+Task<void> MainDatabaseHelper::setPath(std::string path) {
+  path_ = std::move(path);
+  return close();
+}
+
+Task<void> MainDatabaseHelper::close() {
+  ++generation_;
+  opening_.reset();
+  auto db = std::move(db_);
+  db_ = nullptr;
+  if (db) co_await db->close();
+}
+
+Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::handle() {
+  if (db_) return Task<DatabasePtr>::ready(db_);
+  if (path_.empty()) return Task<DatabasePtr>::ready(nullptr);
+  if (!opening_) opening_ = open(path_, generation_);
+  return *opening_;
+}
+
+Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path, unsigned generation) {
+  DatabasePtr db;
+  try {
+    db = co_await platform::db::Database::open(path, platform::db::OpenMode::ReadOnly);
+  } catch (const DbError&) {
+    // Not installed yet, or unreadable: no database for this call; the next call tries again.
+  }
+  if (generation != generation_) {
+    // Closed or pointed elsewhere while opening: this handle is stale.
+    if (db) co_await db->close();
+    co_return co_await handle();
+  }
+  opening_.reset();
+  db_ = db;
+  co_return db;
+}
+
+Task<Rows> MainDatabaseHelper::query(std::string sql, Args args) {
+  auto db = co_await handle();
+  if (!db) co_return Rows{};
+  try {
+    co_return co_await db->query(std::move(sql), std::move(args));
+  } catch (const DbError&) {
+    co_return Rows{};
+  }
+}
+
+DestinationPtr MainDatabaseHelper::gpsPoint(const Coordinate& position) {
+  return std::make_shared<Destination>(Destination::toSexagesimal(position), std::string(Destination::kTypeGps),
+                                       std::string(Destination::kTypeGps), position);
+}
+
+Task<std::shared_ptr<AirportDestination>> MainDatabaseHelper::findAirport(std::string identifier) {
+  return findAirport(std::move(identifier), std::nullopt);
+}
+
+Task<std::shared_ptr<NavDestination>> MainDatabaseHelper::findNav(std::string identifier) {
+  return findNav(std::move(identifier), std::nullopt);
+}
+
+Task<std::shared_ptr<FixDestination>> MainDatabaseHelper::findFix(std::string identifier) {
+  return findFix(std::move(identifier), std::nullopt);
+}
+
+Task<std::shared_ptr<AirportDestination>> MainDatabaseHelper::findAirport(std::string identifier,
+                                                                         std::optional<Coordinate> near) {
+  auto db = co_await handle();
+  if (!db) co_return nullptr;
+  std::optional<AirportRows> rows;
+  try {
+    rows = co_await db->withConnection([identifier, near](Connection& c) { return readAirport(c, identifier, near); });
+  } catch (const DbError&) {
+    co_return nullptr;
+  }
+  if (!rows) co_return nullptr;
+  try {
+    co_return AirportDestination::fromMap(rows->airport, std::move(rows->frequencies), std::move(rows->runways),
+                                          std::move(rows->awos));
+  } catch (const RowValueError&) {
+    co_return nullptr;
+  }
+}
+
+Task<std::shared_ptr<NavDestination>> MainDatabaseHelper::findNav(std::string identifier,
+                                                                 std::optional<Coordinate> near) {
+  auto db = co_await handle();
+  if (!db) co_return nullptr;
+  Rows rows;
+  try {
+    rows = co_await db->withConnection([identifier, near](Connection& c) { return readFirst(c, "nav", identifier, near); });
+  } catch (const DbError&) {
+  }
+  if (rows.empty()) co_return nullptr;
+  try {
+    co_return NavDestination::fromMap(rows.front());
+  } catch (const RowValueError&) {
+    co_return nullptr;
+  }
+}
+
+Task<std::shared_ptr<FixDestination>> MainDatabaseHelper::findFix(std::string identifier,
+                                                                 std::optional<Coordinate> near) {
+  auto db = co_await handle();
+  if (!db) co_return nullptr;
+  Rows rows;
+  try {
+    rows = co_await db->withConnection([identifier, near](Connection& c) { return readFirst(c, "fix", identifier, near); });
+  } catch (const DbError&) {
+  }
+  if (rows.empty()) co_return nullptr;
+  try {
+    co_return FixDestination::fromMap(rows.front());
+  } catch (const RowValueError&) {
+    co_return nullptr;
+  }
+}
+
+Task<std::shared_ptr<AirwayDestination>> MainDatabaseHelper::findAirway(std::string name) {
+  std::string sql =
+      "SELECT name, sequence, Latitude, Longitude FROM airways WHERE name = ?1 COLLATE NOCASE "
+      "ORDER BY CAST(sequence AS INTEGER) ASC";
+  Args args{name};
+  auto rows = co_await query(std::move(sql), std::move(args));
+  if (rows.empty()) co_return nullptr;
+  try {
+    auto airway = AirwayDestination::fromMap(readText(rows.front(), kName), rows);
+    co_return airway;
+  } catch (const RowValueError&) {
+    co_return nullptr;
+  }
+}
+
+Task<std::shared_ptr<ProcedureDestination>> MainDatabaseHelper::findProcedure(std::string text) {
+  auto parts = splitDots(text);
+  if (parts.size() < 2) co_return nullptr;
+  std::string airport = upper(parts[0]);
+  std::string procedure = upper(parts[1]);
+  std::string transition = parts.size() >= 3 ? upper(parts[2]) : std::string();
+  std::string airportAsWritten = parts[0];
+
+  auto db = co_await handle();
+  if (!db) co_return nullptr;
+  Rows kept;
+  try {
+    kept = co_await db->withConnection([airport, procedure, transition, airportAsWritten](Connection& c) {
+      Rows rows = rowsOrEmpty(c,
+                              "SELECT * FROM cifp_sid_star_app WHERE TRIM(airport_identifier) = ?1 "
+                              "AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 "
+                              "AND IFNULL(TRIM(transition_identifier), '') = ?3 "
+                              "ORDER BY TRIM(sequence_number) ASC",
+                              {airport, procedure, transition});
+      Rows out;
+      if (rows.empty()) return out;
+      // The airport as the caller wrote it: its runway ends, and the point that decides between
+      // fixes and navaids of the same identifier (identifiers repeat across the country).
+      auto field = readAirport(c, airportAsWritten, std::nullopt);
+      std::optional<Coordinate> near;
+      if (field) {
+        auto lat = platform::db::asDouble(field->airport, "ARPLatitude");
+        auto lon = platform::db::asDouble(field->airport, "ARPLongitude");
+        if (lat && lon) near = Coordinate{*lat, *lon};
+      }
+      std::string last;
+      for (auto& row : rows) {
+        std::string fix = trimBlanks(platform::db::asText(row, "fix_identifier").value_or(""));
+        if (fix == last) continue;
+        std::optional<Coordinate> at;
+        for (const char* table : {"fix", "nav"}) {
+          auto found = readFirst(c, table, fix, near);
+          if (found.empty()) continue;
+          auto lat = platform::db::asDouble(found[0], "ARPLatitude");
+          auto lon = platform::db::asDouble(found[0], "ARPLongitude");
+          if (lat && lon) {
+            at = Coordinate{*lat, *lon};
+            break;
+          }
+        }
+        if (!at && field) at = Airport::runwayThreshold(field->runways, fix);
+        if (!at) continue;
+        row["Latitude"] = at->latitude;
+        row["Longitude"] = at->longitude;
+        last = fix;
+        out.push_back(std::move(row));
+      }
+      return out;
+    });
+  } catch (const DbError&) {
+    co_return nullptr;
+  }
+  if (kept.empty()) co_return nullptr;
+  try {
+    co_return ProcedureDestination::fromMap(text, kept);
+  } catch (const RowValueError&) {
+    co_return nullptr;
+  }
+}
+
+Task<DestinationList> MainDatabaseHelper::findDestinations(std::string text, bool exact) {
+  // 1. Radial and distance from a point: BOS090010.
+  if (auto radial = findRadialForm(text)) {
+    auto point = co_await radialSearch(text, radial->identifier, radial->radial, radial->distance);
+    if (point) co_return DestinationList{point};
+    co_return co_await generalSearch(std::move(text), exact);
+  }
+  // 2. A street address between "!" marks.
+  if (text.size() >= 2 && text.front() == '!' && text.back() == '!') {
+    std::string address = text.substr(1, text.size() - 2);
+    auto found = co_await Destination::findGpsCoordinateFromAddressLookup(address);
+    if (found) {
+      co_return DestinationList{std::make_shared<GpsDestination>(Destination::toSexagesimal(*found),
+                                                                 std::string(Destination::kTypeGps), address, *found)};
+    }
+    co_return co_await generalSearch(std::move(text), exact);
+  }
+  // 3. A coordinate text. One that does not read as a coordinate is searched as an identifier.
+  if (text.size() == Destination::kSexagesimalLength && text.find(',') != std::string::npos) {
+    if (auto c = Destination::tryParseSexagesimal(text)) {
+      co_return DestinationList{std::make_shared<GpsDestination>(Destination::toSexagesimal(*c),
+                                                                 std::string(Destination::kTypeGps), "", *c)};
+    }
+  }
+  co_return co_await generalSearch(std::move(text), exact);
+}
+
+Task<DestinationPtr> MainDatabaseHelper::radialSearch(std::string text, std::string identifier, int radial,
+                                                      int distance) {
+  auto db = co_await handle();
+  if (!db) co_return nullptr;
+  struct Found {
+    Coordinate at;
+    double declination;
+  };
+  std::optional<Found> found;
+  try {
+    found = co_await db->withConnection([identifier](Connection& c) -> std::optional<Found> {
+      auto rows = rowsOrEmpty(c,
+                              "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 "
+                              "UNION ALL SELECT ARPLatitude, ARPLongitude FROM nav WHERE LocationID = ?1 AND Type != 'VOT' "
+                              "UNION ALL SELECT ARPLatitude, ARPLongitude FROM fix WHERE LocationID = ?1 LIMIT 1",
+                              {identifier});
+      if (rows.empty()) return std::nullopt;
+      auto lat = platform::db::asDouble(rows[0], "ARPLatitude");
+      auto lon = platform::db::asDouble(rows[0], "ARPLongitude");
+      if (!lat || !lon) return std::nullopt;
+      Coordinate at{*lat, *lon};
+      return Found{at, readGeo(c, at).second};
+    });
+  } catch (const DbError&) {
+    co_return nullptr;
+  }
+  if (!found) co_return nullptr;
+  try {
+    double bearing = GeoCalculations::getMagneticHeading(radial, -found->declination);
+    Coordinate point = GeoCalculations::instance().calculateOffset(found->at, distance, bearing);
+    co_return std::make_shared<GpsDestination>(Destination::toSexagesimal(point), std::string(Destination::kTypeGps),
+                                               text, point);
+  } catch (const GeodesyError&) {
+    co_return nullptr;  // no unit system yet: searched as text instead
+  }
+}
+
+Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool exact) {
+  auto db = co_await handle();
+  if (!db) co_return DestinationList{};
+
+  auto parts = splitDots(text);
+  std::string airport = upper(parts[0]);
+  std::string sql = "SELECT DISTINCT TRIM(airport_identifier) AS a, IFNULL(TRIM(sid_star_approach_identifier), '') AS p, "
+                    "IFNULL(TRIM(transition_identifier), '') AS t FROM cifp_sid_star_app WHERE TRIM(airport_identifier) = ?1";
+  Args procedureArgs{airport};
+  if (parts.size() == 2) {
+    if (exact) {
+      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ''";
+      procedureArgs.push_back(upper(parts[1]));
+    } else {
+      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2";
+      procedureArgs.push_back(upper(parts[1]) + "%");
+    }
+  } else if (parts.size() >= 3) {
+    if (exact) {
+      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ?3";
+      procedureArgs.push_back(upper(parts[1]));
+      procedureArgs.push_back(upper(parts[2]));
+    } else {
+      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2 "
+             "AND IFNULL(TRIM(transition_identifier), '') LIKE ?3";
+      procedureArgs.push_back(upper(parts[1]) + "%");
+      procedureArgs.push_back(upper(parts[2]) + "%");
+    }
+  }
+
+  struct Found {
+    Rows identifiers, airway, procedures, airport;
+  };
+  Found found;
+  try {
+    found = co_await db->withConnection([text, exact, airport, sql, procedureArgs](Connection& c) {
+      Found f;
+      const std::string cols = kDestinationColumns;
+      const std::string cond = exact ? " WHERE LocationID = ?1" : " WHERE LocationID LIKE ?1";
+      f.identifiers = rowsOrEmpty(c,
+                                  "SELECT " + cols + " FROM airports" + cond + " UNION SELECT " + cols + " FROM nav" +
+                                      cond + " UNION SELECT " + cols + " FROM fix" + cond + " ORDER BY Type ASC LIMIT " +
+                                      std::to_string(kResultCap),
+                                  {exact ? text : text + "%"});
+      f.airway = rowsOrEmpty(c,
+                             "SELECT name, Latitude, Longitude FROM airways WHERE name = ?1 COLLATE NOCASE "
+                             "ORDER BY CAST(sequence AS INTEGER) ASC LIMIT 1",
+                             {text});
+      f.procedures = rowsOrEmpty(c, sql, procedureArgs);
+      if (!f.procedures.empty()) {
+        f.airport = rowsOrEmpty(c, "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 LIMIT 1", {airport});
+      }
+      return f;
+    });
+  } catch (const DbError&) {
+    co_return DestinationList{};
+  }
+
+  DestinationList out;
+  try {
+    out = toDestinations(found.identifiers);
+    if (!found.airway.empty()) {
+      const auto& row = found.airway.front();
+      auto name = readText(row, "name");
+      out.push_back(std::make_shared<Destination>(name, std::string(Destination::kTypeAirway), name,
+                                                  Coordinate{readReal(row, "Latitude"), readReal(row, "Longitude")}));
+    }
+    if (!found.airport.empty()) {
+      Coordinate at{readReal(found.airport[0], "ARPLatitude"), readReal(found.airport[0], "ARPLongitude")};
+      for (const auto& row : found.procedures) {
+        std::string id = readText(row, "a") + "." + readText(row, "p");
+        auto t = readText(row, "t");
+        if (!t.empty()) id += "." + t;
+        out.push_back(std::make_shared<Destination>(id, std::string(Destination::kTypeProcedure), id, at));
+      }
+    }
+  } catch (const RowValueError&) {
+    // What could be read stays in the list.
+  }
+  co_return out;
+}
+
+Task<DestinationList> MainDatabaseHelper::findNear(Coordinate position, double factor) {
+  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
+                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
+  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
+  auto rows = co_await query("SELECT " + cols + " FROM airports WHERE (Type = 'AIRPORT' OR Type = 'SEAPLANE BAS') AND " +
+                                 where + " UNION SELECT " + cols + " FROM nav WHERE Type != 'VOT' AND " + where +
+                                 " UNION SELECT " + cols + " FROM fix WHERE " + where +
+                                 " ORDER BY Type ASC, distance ASC LIMIT " + std::to_string(kResultCap),
+                             nearArgs(position, factor));
+  auto out = toDestinations(rows);
+  out.push_back(gpsPoint(position));
+  co_return out;
+}
+
+Task<DestinationPtr> MainDatabaseHelper::findDestinationByCoordinates(Coordinate position) {
+  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
+                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
+  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
+  auto rows = co_await query("SELECT " + cols + " FROM airports WHERE " + where + " UNION SELECT " + cols +
+                                 " FROM nav WHERE " + where + " UNION SELECT " + cols + " FROM fix WHERE " + where +
+                                 " ORDER BY distance ASC LIMIT 1",
+                             nearArgs(position, kNearFactor));
+  auto found = toDestinations(rows);
+  co_return found.empty() ? gpsPoint(position) : found.front();
+}
+
+Task<DestinationPtr> MainDatabaseHelper::findNearNavOrFixElseGps(Coordinate position) {
+  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
+                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
+  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
+  auto rows = co_await query("SELECT " + cols + " FROM nav WHERE " + where + " UNION SELECT " + cols +
+                                 " FROM fix WHERE " + where + " ORDER BY distance ASC LIMIT 1",
+                             nearArgs(position, kNearFactor));
+  auto found = toDestinations(rows);
+  co_return found.empty() ? gpsPoint(position) : found.front();
+}
+
+Task<DestinationList> MainDatabaseHelper::findNearestAirportsWithRunways(Coordinate position, int minimumLength) {
+  const std::string select =
+      "SELECT a.LocationID AS LocationID, a.DLID AS DLID, a.FacilityName AS FacilityName, a.Type AS Type, "
+      "a.ARPLongitude AS ARPLongitude, a.ARPLatitude AS ARPLatitude, r.Length AS Length, " +
+      measure("a.ARPLatitude", "a.ARPLongitude") +
+      " AS distance FROM airports a JOIN airportrunways r ON a.DLID = r.DLID "
+      "WHERE a.Type = 'AIRPORT' AND CAST(r.Length AS INTEGER) >= ?7";
+  const std::string tail = " ORDER BY distance ASC LIMIT " + std::to_string(kResultCap);
+  // First within a degree: when that already gives the full count, no row farther away could be
+  // among the nearest; otherwise the whole table decides. Same answer, far fewer rows read.
+  Args args = nearArgs(position, 1.0);
+  args.push_back(static_cast<std::int64_t>(minimumLength));
+  auto rows = co_await query(select + " AND " + nearWhere("a.ARPLatitude", "a.ARPLongitude") + tail, args);
+  if (rows.size() < static_cast<std::size_t>(kResultCap)) {
+    rows = co_await query(select + tail, args);  // ?4 to ?6 stay bound but unused
+  }
+  Rows firstOfEach;
+  for (auto& row : rows) {
+    auto id = platform::db::asText(row, "LocationID");
+    bool seen = false;
+    for (const auto& kept : firstOfEach) seen = seen || platform::db::asText(kept, "LocationID") == id;
+    if (!seen) firstOfEach.push_back(std::move(row));
+  }
+  co_return toDestinations(firstOfEach);
+}
+
+Task<std::vector<std::shared_ptr<NavDestination>>> MainDatabaseHelper::findNearestVOR(Coordinate position) {
+  auto rows = co_await query("SELECT *, " + measure("ARPLatitude", "ARPLongitude") +
+                                 " AS distance FROM nav WHERE Type IN ('VOR', 'VORTAC', 'VOR/DME') "
+                                 "ORDER BY distance ASC LIMIT 4",
+                             positionArgs(position));
+  std::vector<std::shared_ptr<NavDestination>> out;
+  try {
+    for (const auto& row : rows) out.push_back(NavDestination::fromMap(row));
+  } catch (const RowValueError&) {
+    out.clear();
+  }
+  co_return out;
+}
+
+Task<std::vector<Saa>> MainDatabaseHelper::getSaa(Coordinate position) {
+  auto rows = co_await query("SELECT *, " + measure("lat", "lon") + " AS distance FROM saa WHERE " +
+                                 nearWhere("lat", "lon") + " ORDER BY distance ASC LIMIT " + std::to_string(kResultCap),
+                             nearArgs(position, 1.0));
+  std::vector<Saa> out;
+  try {
+    for (const auto& row : rows) out.push_back(Saa::fromMap(row));
+  } catch (const RowValueError&) {
+    out.clear();
+  }
+  co_return out;
+}
+
+Task<std::pair<double, double>> MainDatabaseHelper::getGeoInfo(Coordinate position) {
+  auto db = co_await handle();
+  if (!db) co_return std::pair<double, double>{0, 0};
+  try {
+    co_return co_await db->withConnection([position](Connection& c) { return readGeo(c, position); });
+  } catch (const DbError&) {
+    co_return std::pair<double, double>{0, 0};
+  }
+}
+
+Task<std::vector<Coordinate>> MainDatabaseHelper::findObstacles(Coordinate position, double altitudeFeet) {
+  constexpr double kBox = 0.4;  // degrees each way, not scaled by latitude
+  std::string sql =
+      "SELECT ARPLatitude, ARPLongitude FROM obs WHERE CAST(Height AS REAL) > ?1 "
+      "AND ARPLatitude > ?2 AND ARPLatitude < ?3 AND ARPLongitude > ?4 AND ARPLongitude < ?5";
+  Args args{altitudeFeet - 200, position.latitude - kBox, position.latitude + kBox, position.longitude - kBox,
+            position.longitude + kBox};
+  auto rows = co_await query(std::move(sql), std::move(args));
+  std::vector<Coordinate> out;
+  for (const auto& row : rows) {
+    auto lat = platform::db::asDouble(row, "ARPLatitude");
+    auto lon = platform::db::asDouble(row, "ARPLongitude");
+    if (lat && lon) out.push_back({*lat, *lon});
+  }
+  co_return out;
+}
+
+Task<std::string> MainDatabaseHelper::getFaaName(std::string identifier) {
+  std::string sql = "SELECT FaaID FROM airports WHERE LocationID = ?1 LIMIT 1";
+  Args args{identifier};
+  auto rows = co_await query(std::move(sql), std::move(args));
+  if (rows.empty()) co_return identifier;
+  auto faa = platform::db::asText(rows[0], "FaaID");
+  co_return faa && !faa->empty() ? *faa : identifier;
+}
+
+}  // namespace brenmoor::data
