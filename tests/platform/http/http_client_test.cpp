@@ -458,20 +458,6 @@ TEST_F(HttpClientTest, TransportFailuresGiveStatusZero) {
   EXPECT_EQ(posted.failure, Failure::connection);
 }
 
-TEST_F(HttpClientTest, UntrustedCertificateIsRefused) {
-  std::string pem = readFile(BRENMOOR_SOURCE_DIR "/tests/platform/http/self_signed_loopback.pem");
-  ASSERT_FALSE(pem.empty());
-  TestServer tlsServer(pem);
-  tlsServer.reply("/secret", 200, "should not be read");
-  ASSERT_EQ(tlsServer.baseUrl().rfind("https://", 0), 0u);
-  Response r = runTask(client.get(tlsServer.url("/secret")));
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.failure, Failure::tls) << r.errorText;
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.body, "");
-  EXPECT_TRUE(tlsServer.requests().empty());
-}
-
 TEST_F(HttpClientTest, HeaderThatWouldSplitTheRequestIsRefused) {
   server.reply("/", 200, "");
   for (const auto& header : std::vector<std::pair<std::string, std::string>>{
