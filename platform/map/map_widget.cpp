@@ -11,6 +11,8 @@ MapWidget::MapWidget(const MapViewOptions& options) : view_(options) {
              Gdk::SMOOTH_SCROLL_MASK | Gdk::TOUCH_MASK);
   set_can_focus(false);
   view_.setRepaintHandler([this] { queue_draw(); });
+  signal_touch_event().connect(sigc::mem_fun(*this, &MapWidget::onTouch), false);
+  signal_grab_broken_event().connect(sigc::mem_fun(*this, &MapWidget::onGrabBroken), false);
 }
 
 MapWidget::~MapWidget() {
@@ -77,7 +79,7 @@ int MapWidget::touchId(GdkEventSequence* sequence, bool create) {
   return id;
 }
 
-bool MapWidget::on_touch_event(GdkEventTouch* event) {
+bool MapWidget::onTouch(GdkEventTouch* event) {
   const Point p{event->x, event->y};
   switch (event->type) {
     case GDK_TOUCH_BEGIN:
@@ -120,7 +122,7 @@ bool MapWidget::on_scroll_event(GdkEventScroll* event) {
   return true;
 }
 
-bool MapWidget::on_grab_broken_event(GdkEventGrabBroken*) {
+bool MapWidget::onGrabBroken(GdkEventGrabBroken*) {
   mouseDown_ = false;
   touches_.clear();
   view_.gestures().cancel();

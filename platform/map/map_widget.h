@@ -26,9 +26,9 @@ class MapWidget : public Gtk::DrawingArea {
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
-  bool on_touch_event(GdkEventTouch* event) override;
+  bool onTouch(GdkEventTouch* event);
   bool on_scroll_event(GdkEventScroll* event) override;
-  bool on_grab_broken_event(GdkEventGrabBroken* event) override;
+  bool onGrabBroken(GdkEventGrabBroken* event);
   void on_unmap() override;
 
  private:
