@@ -11,9 +11,8 @@ namespace platform::http {
 namespace {
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return g_ascii_tolower(x) == g_ascii_tolower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -228,9 +227,7 @@ class RequestOp {
         this, nullptr);
   }
 
-  void send() {
-    soup_session_send_async(session_, msg_, G_PRIORITY_DEFAULT, cancellable_, onSent, this);
-  }
+  void send() { soup_session_send_async(session_, msg_, G_PRIORITY_DEFAULT, cancellable_, onSent, this); }
 
   static void onFileOpened(GObject* source, GAsyncResult* result, gpointer data) {
     auto* op = static_cast<RequestOp*>(data);
@@ -270,6 +267,7 @@ class RequestOp {
     }
     if (op->idleTimer()) op->armTimer();
     if (op->mode_ == Mode::head) {
+      op->atEnd_ = true;  // an answer to HEAD has no body
       op->finish();
       return;
     }
@@ -473,10 +471,10 @@ HttpClient::Impl::~Impl() {
 
 HttpClient::HttpClient(ClientConfig config) : impl_(std::make_shared<Impl>()) {
   // The session's own I/O time-out is off: every request carries its own limit (see the header).
-  impl_->session = soup_session_new_with_options(
-      "max-conns-per-host", std::max(1, config.maxConnectionsPerHost), "max-conns",
-      std::max(std::max(1, config.maxConnectionsPerHost), config.maxConnections), "timeout", 0u, "user-agent",
-      config.userAgent.c_str(), nullptr);
+  impl_->session =
+      soup_session_new_with_options("max-conns-per-host", std::max(1, config.maxConnectionsPerHost), "max-conns",
+                                    std::max(std::max(1, config.maxConnectionsPerHost), config.maxConnections),
+                                    "timeout", 0u, "user-agent", config.userAgent.c_str(), nullptr);
   impl_->userAgent = config.userAgent;
   impl_->timeout = config.timeout;
 }
@@ -493,7 +491,8 @@ std::chrono::milliseconds HttpClient::timeout() const { return impl_->timeout; }
 
 namespace {
 
-std::shared_ptr<RequestOp> makeOp(const std::shared_ptr<HttpClient::Impl>& impl, Mode mode, const RequestOptions& options) {
+std::shared_ptr<RequestOp> makeOp(const std::shared_ptr<HttpClient::Impl>& impl, Mode mode,
+                                  const RequestOptions& options) {
   return std::make_shared<RequestOp>(impl, mode, options.timeout.value_or(impl->timeout));
 }
 

@@ -45,16 +45,16 @@ enum class Failure {
   connection,  // refused, unreachable, name not resolved, connection lost
   tls,         // handshake or certificate failure
   timeout,
-  cancelled,   // by a CancelHandle, a chunk callback that returned false, or the client's end
-  file,        // the destination file of getToFile could not be written
+  cancelled,  // by a CancelHandle, a chunk callback that returned false, or the client's end
+  file,       // the destination file of getToFile could not be written
 };
 
 struct Response {
-  int status = 0;        // HTTP status; 0 when no answer arrived
-  std::string body;      // raw bytes; empty for HEAD and the streamed calls
-  Headers headers;       // raw answer headers, in the order received
+  int status = 0;    // HTTP status; 0 when no answer arrived
+  std::string body;  // raw bytes; empty for HEAD and the streamed calls
+  Headers headers;   // raw answer headers, in the order received
   Failure failure = Failure::none;
-  std::string errorText; // empty when failure is none
+  std::string errorText;            // empty when failure is none
   std::uint64_t bytesReceived = 0;  // body bytes received (also for streamed calls)
 
   // Transport success: an HTTP answer arrived and its body was read in full.

@@ -195,8 +195,8 @@ TestServer::TestServer(const std::string& certificateAndKeyPem) : impl_(std::mak
   if (certificateAndKeyPem.empty()) {
     impl_->server = soup_server_new(nullptr, nullptr);
   } else {
-    GTlsCertificate* certificate =
-        g_tls_certificate_new_from_pem(certificateAndKeyPem.c_str(), static_cast<gssize>(certificateAndKeyPem.size()), &error);
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(
+        certificateAndKeyPem.c_str(), static_cast<gssize>(certificateAndKeyPem.size()), &error);
     if (!certificate) {
       std::string text = error ? error->message : "unknown error";
       g_clear_error(&error);

@@ -81,7 +81,8 @@ class HttpClientTest : public ::testing::Test {
 };
 
 TEST_F(HttpClientTest, GetGivesStatusBodyAndRawHeadersInOrder) {
-  server.reply("/hello", Reply{200, {{"X-Multi", "one"}, {"X-Multi", "two"}, {"Content-Type", "text/plain"}}, "hi there"});
+  server.reply("/hello",
+               Reply{200, {{"X-Multi", "one"}, {"X-Multi", "two"}, {"Content-Type", "text/plain"}}, "hi there"});
   RequestOptions options;
   options.headers = {{"Accept", "text/plain"}, {"X-Api-Key", "k1"}};
   Response r = runTask(client.get(server.url("/hello?a=1&b=x%20y"), options));
@@ -128,7 +129,9 @@ TEST_F(HttpClientTest, HttpStatusesAreTransportSuccesses) {
     int status;
     bool success;
     const char* body;
-  } cases[] = {{"/204", 204, true, ""}, {"/missing", 404, false, ""}, {"/500", 500, false, "broken"},
+  } cases[] = {{"/204", 204, true, ""},
+               {"/missing", 404, false, ""},
+               {"/500", 500, false, "broken"},
                {"/503", 503, false, "later"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -148,16 +151,27 @@ TEST_F(HttpClientTest, HeadGivesLengthWithoutBody) {
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, "");
   EXPECT_EQ(r.contentLength(), 12345u);
-  ASSERT_EQ(server.requests().size(), 1u);
+  // The download flow: HEAD for the length, then GET of the same address on the same client.
+  Response got = runTask(client.get(server.url("/regions/NE_SEC.zip")));
+  ASSERT_TRUE(got.isSuccess()) << got.errorText;
+  EXPECT_EQ(got.body, patterned(12345));
+  ASSERT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests()[0].method, "HEAD");
+  EXPECT_EQ(server.requests()[1].method, "GET");
 }
 
 TEST(ContentLength, ReadsOnlyADecimalInteger) {
   struct Case {
     const char* text;
     std::optional<std::uint64_t> expected;
-  } cases[] = {{"0", 0u}, {"123", 123u}, {" 42 ", 42u}, {"", std::nullopt}, {"-1", std::nullopt},
-               {"0x10", std::nullopt}, {"12a", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  } cases[] = {{"0", 0u},
+               {"123", 123u},
+               {" 42 ", 42u},
+               {"", std::nullopt},
+               {"-1", std::nullopt},
+               {"0x10", std::nullopt},
+               {"12a", std::nullopt},
+               {"99999999999999999999", std::nullopt}};
   for (const auto& c : cases) {
     Response r;
     r.headers = {{"content-length", c.text}};
@@ -308,8 +322,8 @@ TEST_F(HttpClientTest, StreamedTimeoutIsAnIdleLimit) {
   EXPECT_EQ(got, "abcdef");
 
   server.neverAnswer("/hang");
-  Response hung = runTask(client.getStream(server.url("/hang"), [](std::string_view, const Progress&) { return true; },
-                                           options),
+  Response hung = runTask(client.getStream(
+                              server.url("/hang"), [](std::string_view, const Progress&) { return true; }, options),
                           5s);
   EXPECT_EQ(hung.failure, Failure::timeout);
 }
@@ -319,8 +333,8 @@ TEST_F(HttpClientTest, StreamToFileReportsProgressAndWritesEveryByte) {
   std::string body = patterned(40000);
   server.slow("/file.zip", body, 5000, 10ms);
   std::vector<Progress> seen;
-  Response r = runTask(client.getToFile(server.url("/file.zip"), dir.file("file.zip"),
-                                        [&](const Progress& p) { seen.push_back(p); }));
+  Response r = runTask(
+      client.getToFile(server.url("/file.zip"), dir.file("file.zip"), [&](const Progress& p) { seen.push_back(p); }));
   ASSERT_TRUE(r.isSuccess()) << r.errorText;
   EXPECT_EQ(r.body, "");
   EXPECT_EQ(r.bytesReceived, body.size());
@@ -399,9 +413,8 @@ TEST_F(HttpClientTest, CancelStopsAStreamedGetMidway) {
 TEST_F(HttpClientTest, ChunkCallbackCanStopTheTransfer) {
   server.slow("/big", patterned(10000), 1000, 20ms);
   int calls = 0;
-  Response r = runTask(client.getStream(server.url("/big"), [&](std::string_view, const Progress&) {
-    return ++calls < 2;
-  }));
+  Response r =
+      runTask(client.getStream(server.url("/big"), [&](std::string_view, const Progress&) { return ++calls < 2; }));
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(r.failure, Failure::cancelled);
   EXPECT_EQ(r.errorText, "Cancelled");
@@ -414,7 +427,8 @@ TEST_F(HttpClientTest, AlreadyCancelledHandleEndsAtOnceAndOneHandleServesMany) {
   options.cancel = cancel;
   options.timeout = 0ms;  // no limit: only the cancel can end these
   auto a = client.get(server.url("/hang"), options);
-  auto b = client.getStream(server.url("/hang"), [](std::string_view, const Progress&) { return true; }, options);
+  auto b = client.getStream(
+      server.url("/hang"), [](std::string_view, const Progress&) { return true; }, options);
   runUntil([&] { return server.requestsTo("/hang").size() == 2; }, 5s);
   cancel.cancel();
   EXPECT_EQ(runTask(a, 2s).failure, Failure::cancelled);
@@ -426,9 +440,8 @@ TEST_F(HttpClientTest, AlreadyCancelledHandleEndsAtOnceAndOneHandleServesMany) {
 
 TEST_F(HttpClientTest, CallbackExceptionFailsTheTask) {
   server.slow("/x", "abc", 1, 10ms);
-  auto task = client.getStream(server.url("/x"), [](std::string_view, const Progress&) -> bool {
-    throw std::runtime_error("sink broke");
-  });
+  auto task = client.getStream(
+      server.url("/x"), [](std::string_view, const Progress&) -> bool { throw std::runtime_error("sink broke"); });
   EXPECT_THROW(runTask(task), std::runtime_error);
 }
 
