@@ -7,7 +7,7 @@ bool UplinkMessage::parse(gdl90::Bytes p) {
   applicationDataValid = (p[kFlagsOffset] & kApplicationDataValid) != 0;
   applicationData.clear();
   if (!applicationDataValid) return true;
-  if (p.size() <= kApplicationDataOffset) return false;
+  if (p.size() < kApplicationDataOffset) return false;
 
   const std::size_t h = kHeaderOffset;
   const std::uint32_t latitude =
