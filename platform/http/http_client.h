@@ -16,6 +16,8 @@
 // Time-outs: `timeout` bounds a whole request (connect, answer and body) for get/head/post; for the
 // streamed calls it is an idle limit (no byte for that long), because a large download may take
 // far longer than any fixed bound. A time-out of zero means no limit.
+//
+// Redirects are followed; a compressed body (gzip, deflate, br) arrives decoded.
 
 #include <chrono>
 #include <cstdint>
