@@ -1,0 +1,299 @@
+#include "brenmoor/plan/lmfs_interface.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/text/utf8.h"
+
+namespace brenmoor {
+
+namespace {
+
+using platform::Task;
+using platform::http::HttpClient;
+using State = LmfsInterface::State;
+
+constexpr const char* kNeedsHttps = "The flight-service relay must be reached over HTTPS";
+
+HttpClient& relayClient() {
+  // Never destroyed: a request may still be in flight when the process ends.
+  static auto* client = new HttpClient(platform::http::ClientConfig{
+      .timeout = std::chrono::duration_cast<std::chrono::milliseconds>(LmfsInterface::kTimeout)});
+  return *client;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The charset parameter of a content-type value, in lower case; "" when none.
+std::string charsetOf(std::string_view contentType) {
+  std::size_t at = contentType.find(';');
+  while (at != std::string_view::npos) {
+    const auto next = contentType.find(';', at + 1);
+    auto param = trim(contentType.substr(at + 1, next == std::string_view::npos ? std::string_view::npos
+                                                                                 : next - at - 1));
+    const auto equals = param.find('=');
+    if (equals != std::string_view::npos && lower(trim(param.substr(0, equals))) == "charset") {
+      auto value = trim(param.substr(equals + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return lower(value);
+    }
+    at = next;
+  }
+  return {};
+}
+
+// Where the relay is: its checked base address, or the reason it cannot be used.
+struct RelayBase {
+  std::string url;
+  std::string problem;
+};
+
+bool isLoopbackHost(std::string_view authority) {
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  const auto h = lower(host);
+  return h == "127.0.0.1" || h == "localhost" || h == "[::1]";
+}
+
+RelayBase relayBase(const AppSettings& settings) {
+  std::string url;
+  try {
+    url = settings.getServiceUrl(Service::Relay);
+  } catch (const std::exception&) {
+    url.clear();  // settings not loaded: no server
+  }
+  if (url.empty()) return {"", LmfsInterface::kRelayNotSet};
+  const auto schemeEnd = url.find("://");
+  const auto scheme = lower(std::string_view(url).substr(0, schemeEnd));
+  if (scheme == "https") return {url, ""};
+  if (scheme == "http") {
+    auto rest = std::string_view(url).substr(schemeEnd + 3);
+    if (isLoopbackHost(rest.substr(0, rest.find('/')))) return {url, ""};
+  }
+  return {"", kNeedsHttps};
+}
+
+Task<std::string> ready(std::string value) { co_return value; }
+
+Task<std::string> sendForm(std::shared_ptr<State> state, HttpClient* http, std::string url) {
+  platform::http::Response response;
+  try {
+    response = co_await http->postForm(url, state->params);
+  } catch (const std::exception& e) {
+    state->failureReason = e.what();
+    co_return std::string();
+  }
+  if (!response.ok()) {
+    state->failureReason = response.errorText.empty() ? "No answer from the relay" : response.errorText;
+    co_return std::string();
+  }
+  if (response.status != 200) {
+    state->failureReason = "The relay answered with status " + std::to_string(response.status);
+    co_return std::string();
+  }
+  auto text = LmfsInterface::decodeBody(response.body, response.header("content-type"));
+  if (!text) {
+    state->failureReason = "The relay's reply could not be decoded";
+    co_return std::string();
+  }
+  co_return std::move(*text);
+}
+
+// The operations' result steps: error is set from the body before the result is delivered.
+Task<std::string> bodyResult(std::shared_ptr<State> state, Task<std::string> post) {
+  std::string body = co_await post;
+  state->error = LmfsInterface::_parseError(body);
+  co_return body;
+}
+
+Task<void> noResult(std::shared_ptr<State> state, Task<std::string> post) {
+  std::string body = co_await post;
+  state->error = LmfsInterface::_parseError(body);
+}
+
+Task<std::vector<LmfsRoute>> routeResult(std::shared_ptr<State> state, Task<std::string> post) {
+  std::string body = co_await post;
+  state->error = LmfsInterface::_parseError(body);
+  co_return LmfsRoute::listFromReply(body);
+}
+
+Task<LmfsPlanList> planListResult(std::shared_ptr<State> state, Task<std::string> post) {
+  std::string body = co_await post;
+  state->error = LmfsInterface::_parseError(body);
+  co_return LmfsPlanList(body);
+}
+
+}  // namespace
+
+LmfsInterface::LmfsInterface(const AppSettings& settings) : LmfsInterface(settings, relayClient()) {}
+
+LmfsInterface::LmfsInterface(const AppSettings& settings, HttpClient& http) : settings_(&settings), http_(&http) {}
+
+std::string LmfsInterface::readEmail() const {
+  try {
+    return settings_->getEmail();
+  } catch (const std::exception&) {
+    return {};  // settings not loaded: no account
+  }
+}
+
+void LmfsInterface::putHead(const std::string& email, const std::string& operation, const std::string& httpMethod) {
+  lmfsFormSet(state_->params, "webUserName", email);
+  lmfsFormSet(state_->params, "kestinMethod", operation);
+  lmfsFormSet(state_->params, "httpMethod", httpMethod);
+}
+
+Task<std::string> LmfsInterface::_post(const std::string& path) {
+  auto base = relayBase(*settings_);
+  if (!base.problem.empty()) return _refuse(std::move(base.problem));
+  return sendForm(state_, http_, base.url + path);
+}
+
+Task<std::string> LmfsInterface::_refuse(std::string reason) {
+  state_->failureReason = std::move(reason);
+  return ready("");
+}
+
+Task<std::string> LmfsInterface::registerEmail(std::string email) {
+  lmfsFormSet(state_->params, "email", std::move(email));
+  lmfsFormSet(state_->params, "name", "anonynmous");
+  lmfsFormSet(state_->params, "regId", "");
+  return bodyResult(state_, _post(kRegisterPath));
+}
+
+Task<std::string> LmfsInterface::unregister(std::string email) {
+  lmfsFormSet(state_->params, "email", std::move(email));
+  lmfsFormSet(state_->params, "name", "anonynmous");
+  lmfsFormSet(state_->params, "regId", "");
+  return bodyResult(state_, _post(kUnregisterPath));
+}
+
+Task<std::vector<LmfsRoute>> LmfsInterface::getRoute(std::string departure, std::string destination) {
+  putHead(readEmail(), "util/routeSearch", "GET");
+  lmfsFormSet(state_->params, "departure", std::move(departure));
+  lmfsFormSet(state_->params, "destination", std::move(destination));
+  lmfsFormSet(state_->params, "searchOption", "ATC_RECENT_IFR_ROUTES");
+  lmfsFormSet(state_->params, "searchPathOption", "LOW_ALTITUDE_ONLY");
+  return routeResult(state_, _post(kLmfsPath));
+}
+
+Task<std::string> LmfsInterface::fileFlightPlan(PlanLmfs plan) {
+  const auto email = readEmail();
+  state_->params = plan._makeMap();
+  putHead(email, "FP/file", "POST");
+  return bodyResult(state_, _post(kLmfsPath));
+}
+
+Task<void> LmfsInterface::getBriefing(PlanLmfs plan) {
+  const auto email = readEmail();
+  state_->params = plan._makeMap();
+  putHead(email, "FP/routeBriefing", "POST");
+  lmfsFormSet(state_->params, "briefingType", "EMAIL");
+  lmfsFormSet(state_->params, "emailAddress", email);
+  lmfsFormSet(state_->params, "routeCorridorWidth", "50");
+  lmfsFormSet(state_->params, "briefingPreferences", nlohmann::json{{"plainText", true}}.dump());
+  return noResult(state_, _post(kLmfsPath));
+}
+
+Task<LmfsPlanList> LmfsInterface::getFlightPlans() {
+  const auto email = readEmail();
+  if (!isSafeEmail(email)) return planListResult(state_, _refuse("The account e-mail is not usable"));
+  putHead(email, "FP/" + email + "/retrieveFlightPlanSummaries", "GET");
+  return planListResult(state_, _post(kLmfsPath));
+}
+
+Task<std::string> LmfsInterface::activateFlightPlan(std::string flightId, std::string versionStamp,
+                                                    std::string actualDeparture) {
+  if (!isSafeFlightId(flightId)) return bodyResult(state_, _refuse("The flight id is not usable"));
+  putHead(readEmail(), "FP/" + flightId + "/activate", "POST");
+  lmfsFormSet(state_->params, "actualDepartureInstant", PlanLmfs::_getTimeFromInput(actualDeparture));
+  lmfsFormSet(state_->params, "versionStamp", std::move(versionStamp));
+  return bodyResult(state_, _post(kLmfsPath));
+}
+
+Task<std::string> LmfsInterface::closeFlightPlan(std::string flightId) {
+  if (!isSafeFlightId(flightId)) return bodyResult(state_, _refuse("The flight id is not usable"));
+  putHead(readEmail(), "FP/" + flightId + "/close", "POST");
+  return bodyResult(state_, _post(kLmfsPath));
+}
+
+Task<std::string> LmfsInterface::cancelFlightPlan(std::string flightId) {
+  if (!isSafeFlightId(flightId)) return bodyResult(state_, _refuse("The flight id is not usable"));
+  putHead(readEmail(), "FP/" + flightId + "/cancel", "POST");
+  return bodyResult(state_, _post(kLmfsPath));
+}
+
+std::string LmfsInterface::_parseError(const std::string& body) {
+  const auto reply = nlohmann::json::parse(body, nullptr, false);
+  if (!reply.is_object()) return kFailed;
+  auto status = reply.find("returnStatus");
+  if (status == reply.end() || !status->is_boolean()) return kFailed;
+  if (status->get<bool>()) return "";
+  auto message = reply.find("returnMessage");
+  if (message == reply.end()) return "null";
+  if (message->is_string()) return message->get<std::string>();
+  return message->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> LmfsInterface::decodeBody(const std::string& body, const std::string& contentType) {
+  const auto charset = charsetOf(contentType);
+  if (charset.empty() || charset == "iso-8859-1" || charset == "latin1" || charset == "l1" ||
+      charset == "iso_8859-1" || charset == "latin-1") {
+    return platform::text::latin1ToUtf8(body);
+  }
+  if (charset == "utf-8" || charset == "utf8") {
+    if (!platform::text::isValidUtf8(body)) return std::nullopt;
+    return body;
+  }
+  if (charset == "us-ascii" || charset == "ascii") {
+    if (std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      return std::nullopt;
+    }
+    return body;
+  }
+  GError* error = nullptr;
+  gsize written = 0;
+  gchar* converted =
+      g_convert(body.data(), static_cast<gssize>(body.size()), "UTF-8", charset.c_str(), nullptr, &written, &error);
+  if (!converted) {
+    const bool unknownCharset = error && error->domain == G_CONVERT_ERROR && error->code == G_CONVERT_ERROR_NO_CONVERSION;
+    if (error) g_error_free(error);
+    if (unknownCharset) return platform::text::latin1ToUtf8(body);
+    return std::nullopt;
+  }
+  std::string text(converted, written);
+  g_free(converted);
+  if (!platform::text::isValidUtf8(text)) return std::nullopt;
+  return text;
+}
+
+bool LmfsInterface::isSafeFlightId(const std::string& flightId) {
+  return !flightId.empty() && std::all_of(flightId.begin(), flightId.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+bool LmfsInterface::isSafeEmail(const std::string& email) { return email.find('/') == std::string::npos; }
+
+}  // namespace brenmoor
