@@ -115,7 +115,9 @@ Task<TileResult> fetchTile(std::shared_ptr<Shared> s, TileId tile, http::CancelH
   if (s->store) {
     auto store = s->store;
     const std::int64_t now = store->clock().nowMs();
-    StoredTile stored = co_await WorkerPool::shared().run([store, url, now]() -> StoredTile {
+    // Jobs and tasks are named before co_await: g++ 12 destroys lambda temporaries of a co_await
+    // expression twice.
+    auto readJob = [store, url, now]() -> StoredTile {
       auto entry = store->read(url, now);
       if (!entry) return {};
       if (!entry->stale) {
@@ -123,7 +125,9 @@ Task<TileResult> fetchTile(std::shared_ptr<Shared> s, TileId tile, http::CancelH
         return {};  // a damaged file: fetch again
       }
       return {nullptr, std::move(entry->bytes)};
-    });
+    };
+    Task<StoredTile> reading = WorkerPool::shared().run(std::move(readJob));
+    StoredTile stored = co_await reading;
     if (stored.image) co_return TileResult{stored.image, false};
     staleBytes = std::move(stored.staleBytes);
   }
@@ -136,21 +140,26 @@ Task<TileResult> fetchTile(std::shared_ptr<Shared> s, TileId tile, http::CancelH
   http::RequestOptions request;
   request.headers = s->options.headers;
   request.cancel = cancel;
-  http::Response response = co_await s->client->get(url, request);
+  Task<http::Response> fetching = s->client->get(url, request);
+  http::Response response = co_await fetching;
   release(s);
   if (response.isSuccess() && !response.body.empty()) {
     auto store = s->store;
     const std::int64_t now = store ? store->clock().nowMs() : 0;
-    auto image = co_await WorkerPool::shared().run([store, url, now, body = std::move(response.body)] {
+    auto keepJob = [store, url, now, body = std::move(response.body)] {
       auto decoded = decodeImage(body);
       // Only a picture that decodes is kept, so a service's error page never lands in the store.
       if (decoded && store) store->write(url, body, now);
       return decoded;
-    });
+    };
+    Task<std::shared_ptr<cairo_surface_t>> keeping = WorkerPool::shared().run(std::move(keepJob));
+    auto image = co_await keeping;
     if (image) co_return TileResult{image, false};
   }
   if (staleBytes && !cancel.isCancelled()) {
-    auto image = co_await WorkerPool::shared().run([bytes = std::move(*staleBytes)] { return decodeImage(bytes); });
+    auto staleJob = [bytes = std::move(*staleBytes)] { return decodeImage(bytes); };
+    Task<std::shared_ptr<cairo_surface_t>> decoding = WorkerPool::shared().run(std::move(staleJob));
+    auto image = co_await decoding;
     co_return TileResult{image, false};
   }
   co_return TileResult{};
