@@ -165,6 +165,113 @@ DestinationList toDestinations(const Rows& rows) {
   return out;
 }
 
+// A database job calling fn(connection, args...). Built here, outside the coroutines, so that no
+// lambda in a coroutine body captures the coroutine's parameters (g++ 12 destroys such captures twice).
+template <typename F, typename... A>
+auto job(F fn, A... args) {
+  return [fn, args...](Connection& c) { return fn(c, args...); };
+}
+
+Rows readNav(Connection& c, const std::string& id, const std::optional<Coordinate>& near) {
+  return readFirst(c, "nav", id, near);
+}
+Rows readFix(Connection& c, const std::string& id, const std::optional<Coordinate>& near) {
+  return readFirst(c, "fix", id, near);
+}
+
+// The procedure's rows in sequence order, each with the resolved "Latitude" and "Longitude" of its
+// fix; rows whose fix repeats the last kept one or does not resolve are left out.
+Rows resolveProcedure(Connection& c, const std::string& airport, const std::string& procedure,
+                      const std::string& transition, const std::string& airportAsWritten) {
+  Rows rows = rowsOrEmpty(c,
+                          "SELECT * FROM cifp_sid_star_app WHERE TRIM(airport_identifier) = ?1 "
+                          "AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 "
+                          "AND IFNULL(TRIM(transition_identifier), '') = ?3 "
+                          "ORDER BY TRIM(sequence_number) ASC",
+                          {airport, procedure, transition});
+  Rows out;
+  if (rows.empty()) return out;
+  // The airport as the caller wrote it: its runway ends, and the point that decides between
+  // fixes and navaids of the same identifier (identifiers repeat across the country).
+  // A lower-case airport would otherwise lose its runway points: try it upper-cased too.
+  auto field = readAirport(c, airportAsWritten, std::nullopt);
+  if (!field && airportAsWritten != airport) field = readAirport(c, airport, std::nullopt);
+  std::optional<Coordinate> near;
+  if (field) {
+    auto lat = platform::db::asDouble(field->airport, "ARPLatitude");
+    auto lon = platform::db::asDouble(field->airport, "ARPLongitude");
+    if (lat && lon) near = Coordinate{*lat, *lon};
+  }
+  std::string last;
+  for (auto& row : rows) {
+    std::string fix = trimBlanks(platform::db::asText(row, "fix_identifier").value_or(""));
+    if (fix == last) continue;
+    std::optional<Coordinate> at;
+    for (const char* table : {"fix", "nav"}) {
+      auto found = readFirst(c, table, fix, near);
+      if (found.empty()) continue;
+      auto lat = platform::db::asDouble(found[0], "ARPLatitude");
+      auto lon = platform::db::asDouble(found[0], "ARPLongitude");
+      if (lat && lon) {
+        at = Coordinate{*lat, *lon};
+        break;
+      }
+    }
+    if (!at && field) at = Airport::runwayThreshold(field->runways, fix);
+    if (!at) continue;
+    row["Latitude"] = at->latitude;
+    row["Longitude"] = at->longitude;
+    last = fix;
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+struct RadialBase {
+  Coordinate at;
+  double declination;
+};
+
+// The first airport, navaid (not a VOT) or fix row of the identifier, with its cell's declination.
+std::optional<RadialBase> readRadialBase(Connection& c, const std::string& identifier) {
+  auto rows = rowsOrEmpty(c,
+                          "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 "
+                          "UNION ALL SELECT ARPLatitude, ARPLongitude FROM nav WHERE LocationID = ?1 AND Type != 'VOT' "
+                          "UNION ALL SELECT ARPLatitude, ARPLongitude FROM fix WHERE LocationID = ?1 LIMIT 1",
+                          {identifier});
+  if (rows.empty()) return std::nullopt;
+  auto lat = platform::db::asDouble(rows[0], "ARPLatitude");
+  auto lon = platform::db::asDouble(rows[0], "ARPLongitude");
+  if (!lat || !lon) return std::nullopt;
+  Coordinate at{*lat, *lon};
+  return RadialBase{at, readGeo(c, at).second};
+}
+
+struct GeneralRows {
+  Rows identifiers, airway, procedures, airport;
+};
+
+GeneralRows readGeneral(Connection& c, const std::string& text, bool exact, const std::string& airport,
+                        const std::string& procedureSql, const Args& procedureArgs) {
+  GeneralRows f;
+  const std::string cols = kDestinationColumns;
+  const std::string cond = exact ? " WHERE LocationID = ?1" : " WHERE LocationID LIKE ?1";
+  f.identifiers = rowsOrEmpty(c,
+                              "SELECT " + cols + " FROM airports" + cond + " UNION SELECT " + cols + " FROM nav" + cond +
+                                  " UNION SELECT " + cols + " FROM fix" + cond + " ORDER BY Type ASC LIMIT " +
+                                  std::to_string(MainDatabaseHelper::kResultCap),
+                              {exact ? text : text + "%"});
+  f.airway = rowsOrEmpty(c,
+                         "SELECT name, Latitude, Longitude FROM airways WHERE name = ?1 COLLATE NOCASE "
+                         "ORDER BY CAST(sequence AS INTEGER) ASC LIMIT 1",
+                         {text});
+  f.procedures = rowsOrEmpty(c, procedureSql, procedureArgs);
+  if (!f.procedures.empty()) {
+    f.airport = rowsOrEmpty(c, "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 LIMIT 1", {airport});
+  }
+  return f;
+}
+
 }  // namespace
 
 MainDatabaseHelper& MainDatabaseHelper::instance() {
@@ -242,7 +349,7 @@ Task<std::shared_ptr<AirportDestination>> MainDatabaseHelper::findAirport(std::s
   if (!db) co_return nullptr;
   std::optional<AirportRows> rows;
   try {
-    rows = co_await db->withConnection([identifier, near](Connection& c) { return readAirport(c, identifier, near); });
+    rows = co_await db->withConnection(job(&readAirport, identifier, near));
   } catch (const DbError&) {
     co_return nullptr;
   }
@@ -261,7 +368,7 @@ Task<std::shared_ptr<NavDestination>> MainDatabaseHelper::findNav(std::string id
   if (!db) co_return nullptr;
   Rows rows;
   try {
-    rows = co_await db->withConnection([identifier, near](Connection& c) { return readFirst(c, "nav", identifier, near); });
+    rows = co_await db->withConnection(job(&readNav, identifier, near));
   } catch (const DbError&) {
   }
   if (rows.empty()) co_return nullptr;
@@ -278,7 +385,7 @@ Task<std::shared_ptr<FixDestination>> MainDatabaseHelper::findFix(std::string id
   if (!db) co_return nullptr;
   Rows rows;
   try {
-    rows = co_await db->withConnection([identifier, near](Connection& c) { return readFirst(c, "fix", identifier, near); });
+    rows = co_await db->withConnection(job(&readFix, identifier, near));
   } catch (const DbError&) {
   }
   if (rows.empty()) co_return nullptr;
@@ -316,48 +423,7 @@ Task<std::shared_ptr<ProcedureDestination>> MainDatabaseHelper::findProcedure(st
   if (!db) co_return nullptr;
   Rows kept;
   try {
-    kept = co_await db->withConnection([airport, procedure, transition, airportAsWritten](Connection& c) {
-      Rows rows = rowsOrEmpty(c,
-                              "SELECT * FROM cifp_sid_star_app WHERE TRIM(airport_identifier) = ?1 "
-                              "AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 "
-                              "AND IFNULL(TRIM(transition_identifier), '') = ?3 "
-                              "ORDER BY TRIM(sequence_number) ASC",
-                              {airport, procedure, transition});
-      Rows out;
-      if (rows.empty()) return out;
-      // The airport as the caller wrote it: its runway ends, and the point that decides between
-      // fixes and navaids of the same identifier (identifiers repeat across the country).
-      auto field = readAirport(c, airportAsWritten, std::nullopt);
-      std::optional<Coordinate> near;
-      if (field) {
-        auto lat = platform::db::asDouble(field->airport, "ARPLatitude");
-        auto lon = platform::db::asDouble(field->airport, "ARPLongitude");
-        if (lat && lon) near = Coordinate{*lat, *lon};
-      }
-      std::string last;
-      for (auto& row : rows) {
-        std::string fix = trimBlanks(platform::db::asText(row, "fix_identifier").value_or(""));
-        if (fix == last) continue;
-        std::optional<Coordinate> at;
-        for (const char* table : {"fix", "nav"}) {
-          auto found = readFirst(c, table, fix, near);
-          if (found.empty()) continue;
-          auto lat = platform::db::asDouble(found[0], "ARPLatitude");
-          auto lon = platform::db::asDouble(found[0], "ARPLongitude");
-          if (lat && lon) {
-            at = Coordinate{*lat, *lon};
-            break;
-          }
-        }
-        if (!at && field) at = Airport::runwayThreshold(field->runways, fix);
-        if (!at) continue;
-        row["Latitude"] = at->latitude;
-        row["Longitude"] = at->longitude;
-        last = fix;
-        out.push_back(std::move(row));
-      }
-      return out;
-    });
+    kept = co_await db->withConnection(job(&resolveProcedure, airport, procedure, transition, airportAsWritten));
   } catch (const DbError&) {
     co_return nullptr;
   }
@@ -400,25 +466,9 @@ Task<DestinationPtr> MainDatabaseHelper::radialSearch(std::string text, std::str
                                                       int distance) {
   auto db = co_await handle();
   if (!db) co_return nullptr;
-  struct Found {
-    Coordinate at;
-    double declination;
-  };
-  std::optional<Found> found;
+  std::optional<RadialBase> found;
   try {
-    found = co_await db->withConnection([identifier](Connection& c) -> std::optional<Found> {
-      auto rows = rowsOrEmpty(c,
-                              "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 "
-                              "UNION ALL SELECT ARPLatitude, ARPLongitude FROM nav WHERE LocationID = ?1 AND Type != 'VOT' "
-                              "UNION ALL SELECT ARPLatitude, ARPLongitude FROM fix WHERE LocationID = ?1 LIMIT 1",
-                              {identifier});
-      if (rows.empty()) return std::nullopt;
-      auto lat = platform::db::asDouble(rows[0], "ARPLatitude");
-      auto lon = platform::db::asDouble(rows[0], "ARPLongitude");
-      if (!lat || !lon) return std::nullopt;
-      Coordinate at{*lat, *lon};
-      return Found{at, readGeo(c, at).second};
-    });
+    found = co_await db->withConnection(job(&readRadialBase, identifier));
   } catch (const DbError&) {
     co_return nullptr;
   }
@@ -463,30 +513,9 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
     }
   }
 
-  struct Found {
-    Rows identifiers, airway, procedures, airport;
-  };
-  Found found;
+  GeneralRows found;
   try {
-    found = co_await db->withConnection([text, exact, airport, sql, procedureArgs](Connection& c) {
-      Found f;
-      const std::string cols = kDestinationColumns;
-      const std::string cond = exact ? " WHERE LocationID = ?1" : " WHERE LocationID LIKE ?1";
-      f.identifiers = rowsOrEmpty(c,
-                                  "SELECT " + cols + " FROM airports" + cond + " UNION SELECT " + cols + " FROM nav" +
-                                      cond + " UNION SELECT " + cols + " FROM fix" + cond + " ORDER BY Type ASC LIMIT " +
-                                      std::to_string(kResultCap),
-                                  {exact ? text : text + "%"});
-      f.airway = rowsOrEmpty(c,
-                             "SELECT name, Latitude, Longitude FROM airways WHERE name = ?1 COLLATE NOCASE "
-                             "ORDER BY CAST(sequence AS INTEGER) ASC LIMIT 1",
-                             {text});
-      f.procedures = rowsOrEmpty(c, sql, procedureArgs);
-      if (!f.procedures.empty()) {
-        f.airport = rowsOrEmpty(c, "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 LIMIT 1", {airport});
-      }
-      return f;
-    });
+    found = co_await db->withConnection(job(&readGeneral, text, exact, airport, sql, procedureArgs));
   } catch (const DbError&) {
     co_return DestinationList{};
   }
@@ -609,7 +638,7 @@ Task<std::pair<double, double>> MainDatabaseHelper::getGeoInfo(Coordinate positi
   auto db = co_await handle();
   if (!db) co_return std::pair<double, double>{0, 0};
   try {
-    co_return co_await db->withConnection([position](Connection& c) { return readGeo(c, position); });
+    co_return co_await db->withConnection(job(&readGeo, position));
   } catch (const DbError&) {
     co_return std::pair<double, double>{0, 0};
   }

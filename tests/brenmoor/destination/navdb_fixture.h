@@ -40,10 +40,10 @@ class TempNavDb {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     buildNavDb(path(), extraSql);
-    platform::testing::runTask(MainDatabaseHelper::instance().setPath(path().string()));
+    platform::testing::runTask(data::MainDatabaseHelper::instance().setPath(path().string()));
   }
   ~TempNavDb() {
-    platform::testing::runTask(MainDatabaseHelper::instance().setPath(""));
+    platform::testing::runTask(data::MainDatabaseHelper::instance().setPath(""));
     std::filesystem::remove_all(dir_);
   }
   TempNavDb(const TempNavDb&) = delete;

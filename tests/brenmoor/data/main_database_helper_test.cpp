@@ -1,0 +1,389 @@
+#include "brenmoor/data/main_database_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "brenmoor/geo_calculations.h"
+#include "platform/async/testing/run_loop.h"
+#include "platform/http/testing/test_server.h"
+#include "tests/brenmoor/destination/navdb_fixture.h"
+
+using brenmoor::Coordinate;
+using brenmoor::Destination;
+using brenmoor::DestinationList;
+using brenmoor::GeoCalculations;
+using brenmoor::data::MainDatabaseHelper;
+using platform::testing::runTask;
+
+namespace {
+
+const Coordinate kBos{42.3629444, -71.0063889};
+
+std::vector<std::string> ids(const DestinationList& list) {
+  std::vector<std::string> out;
+  for (const auto& d : list) out.push_back(d->locationID);
+  return out;
+}
+
+class MainDatabaseHelperTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    GeoCalculations::instance().setUnits(std::make_shared<brenmoor::UnitConversion>("Maritime"));
+  }
+  MainDatabaseHelper& db() { return MainDatabaseHelper::instance(); }
+  DestinationList search(const std::string& text, bool exact = false) {
+    return runTask(db().findDestinations(text, exact));
+  }
+  brenmoor::testing::TempNavDb navdb_;
+};
+
+TEST_F(MainDatabaseHelperTest, FindAirportReadsItsRowsAndTypedColumns) {
+  auto kbos = runTask(db().findAirport("KBOS"));
+  ASSERT_TRUE(kbos);
+  EXPECT_EQ(kbos->facilityName, "GENERAL EDWARD LAWRENCE LOGAN INTL");
+  EXPECT_EQ(kbos->type, "AIRPORT");
+  EXPECT_DOUBLE_EQ(kbos->coordinate.latitude, kBos.latitude);
+  EXPECT_EQ(kbos->elevation, 19.1);
+  EXPECT_EQ(kbos->frequencies.size(), 6u);
+  EXPECT_EQ(kbos->runways.size(), 5u);
+  EXPECT_TRUE(kbos->awos.empty());
+  EXPECT_EQ(kbos->unicom, "122.95");
+  EXPECT_EQ(kbos->ctaf, "");
+
+  // NULL text reads as empty; an elevation that is not a number reads as 0.
+  auto kowd = runTask(db().findAirport("KOWD"));
+  ASSERT_TRUE(kowd);
+  EXPECT_EQ(kowd->unicom, "");
+  EXPECT_EQ(kowd->elevation, 0.0);
+  auto plum = runTask(db().findAirport("2B2"));
+  ASSERT_TRUE(plum);
+  EXPECT_EQ(plum->elevation, 0.0);
+  EXPECT_EQ(plum->awos.size(), 2u);
+
+  EXPECT_FALSE(runTask(db().findAirport("kbos")));
+  EXPECT_FALSE(runTask(db().findAirport("ZZZZ")));
+}
+
+TEST_F(MainDatabaseHelperTest, FindNavAndFix) {
+  auto bos = runTask(db().findNav("BOS"));
+  ASSERT_TRUE(bos);
+  EXPECT_EQ(bos->navClass, "H-VORW/DME");
+  EXPECT_EQ(bos->elevation, 17.0);
+  auto ctr = runTask(db().findNav("CTR"));  // NULL elevation
+  ASSERT_TRUE(ctr);
+  EXPECT_EQ(ctr->elevation, 0.0);
+  EXPECT_TRUE(runTask(db().findNav("LWM")));  // VOT rows count here
+  // Without a place to be near, the first row of a repeated identifier.
+  EXPECT_EQ(runTask(db().findNav("GDM"))->type, "VORTAC");
+  // Near a point, the nearest of them.
+  EXPECT_EQ(runTask(db().findNav("GDM", Coordinate{61, -150}))->type, "NDB");
+
+  auto fix = runTask(db().findFix("LUCOS"));
+  ASSERT_TRUE(fix);
+  EXPECT_EQ(fix->type, "YREP-PT");
+  EXPECT_FALSE(runTask(db().findFix("BOS")));
+}
+
+TEST_F(MainDatabaseHelperTest, FindAirwayOrdersSequencesAsNumbers) {
+  auto v16 = runTask(db().findAirway("v16"));
+  ASSERT_TRUE(v16);
+  EXPECT_EQ(v16->locationID, "V16");
+  EXPECT_EQ(v16->type, "Airway");
+  ASSERT_EQ(v16->points.size(), 5u);
+  // Sequences 5, 20, 30, 40, 100 (stored as text).
+  std::vector<double> lats;
+  for (const auto& p : v16->points) lats.push_back(p->coordinate.latitude);
+  EXPECT_EQ(lats, (std::vector<double>{42.8684, 42.3574, 41.7244, 41.5, 41.0}));
+  EXPECT_EQ(v16->coordinate, v16->points[0]->coordinate);
+  EXPECT_FALSE(runTask(db().findAirway("V99")));
+}
+
+TEST_F(MainDatabaseHelperTest, FindProcedureResolvesFixesNavaidsAndRunways) {
+  auto p = runTask(db().findProcedure("kbos.ils04r"));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->locationID, "kbos.ils04r");
+  EXPECT_EQ(p->type, "Procedure");
+  // Leading blank fix skipped, LUCOS twice kept once, NOPE1 unresolved, BOS a navaid, RW04R the
+  // threshold of runway end 04R.
+  EXPECT_EQ(ids(p->points), (std::vector<std::string>{"CELTK", "LUCOS", "BOS", "RW04R"}));
+  EXPECT_EQ(p->points[2]->coordinate, (Coordinate{42.3574, -70.9896}));
+  EXPECT_EQ(p->points[3]->coordinate, (Coordinate{42.35, -71.01}));
+  EXPECT_EQ(p->coordinate, p->points[0]->coordinate);
+
+  auto transition = runTask(db().findProcedure("KBOS.ILS04R.ABC"));
+  ASSERT_TRUE(transition);
+  EXPECT_EQ(ids(transition->points), (std::vector<std::string>{"BOSOX", "LUCOS"}));
+
+  EXPECT_FALSE(runTask(db().findProcedure("KBOS")));         // fewer than two parts
+  EXPECT_FALSE(runTask(db().findProcedure("KBOS.RNV33L")));  // rows, none resolvable
+  EXPECT_FALSE(runTask(db().findProcedure("KBOS.NONE")));
+}
+
+TEST_F(MainDatabaseHelperTest, RadialAndDistanceFromAPoint) {
+  for (const std::string text : {"BOS090010", "bos090010", "x BOS090010 y"}) {
+    auto found = search(text);
+    ASSERT_EQ(found.size(), 1u) << text;
+    const auto& p = found[0];
+    EXPECT_EQ(p->type, "GPS");
+    EXPECT_EQ(p->facilityName, text);
+    // BOS is the VOR/DME (no airport or fix BOS); cell 42, -71 has declination -14.5.
+    auto expected = GeoCalculations::instance().calculateOffset({42.3574, -70.9896}, 10, 90 - 14.5);
+    EXPECT_NEAR(p->coordinate.latitude, expected.latitude, 1e-9) << text;
+    EXPECT_NEAR(p->coordinate.longitude, expected.longitude, 1e-9) << text;
+    EXPECT_EQ(p->locationID, Destination::toSexagesimal(expected));
+    EXPECT_NEAR(GeoCalculations::instance().calculateDistance({42.3574, -70.9896}, p->coordinate), 10, 0.01);
+  }
+  // The identifier takes as many characters as it can: KBOS000005 is 5 units north of KBOS.
+  auto kbos = search("KBOS000005");
+  ASSERT_EQ(kbos.size(), 1u);
+  EXPECT_GT(kbos[0]->coordinate.latitude, kBos.latitude);
+}
+
+TEST_F(MainDatabaseHelperTest, RadialFormFallsThroughToTheGeneralSearch) {
+  // No such identifier: the whole text is searched (nothing begins with it).
+  EXPECT_TRUE(search("ZZZZ090010").empty());
+  // A VOT is no base for a radial: the general search of the whole text finds nothing either.
+  EXPECT_TRUE(search("LWM090010").empty());
+  // "!" marks around a radial form do not make it an address.
+  EXPECT_TRUE(search("!ZZZ090010!").empty());
+}
+
+TEST_F(MainDatabaseHelperTest, CoordinateTextForms) {
+  auto point = search("0383000N,0971500W");
+  ASSERT_EQ(point.size(), 1u);
+  EXPECT_EQ(point[0]->type, "GPS");
+  EXPECT_EQ(point[0]->facilityName, "");
+  EXPECT_EQ(point[0]->locationID, "0383000N,0971500W");
+  EXPECT_EQ(point[0]->coordinate, (Coordinate{38.5, -97.25}));
+
+  // Seventeen characters with a comma that are no coordinate text, or out of range: searched as
+  // identifiers, never a point at 0, 0.
+  for (const std::string text : {"0383000n,0971500w", "0386000N,0971500W", "0910000N,0971500W", "KBOS,KBED,KOWD,XY"}) {
+    for (const auto& d : search(text)) EXPECT_NE(d->coordinate, (Coordinate{0, 0})) << text;
+    EXPECT_TRUE(search(text).empty()) << text;
+  }
+}
+
+TEST_F(MainDatabaseHelperTest, IdentifierSearch) {
+  // Not exact: begins with, any letter case, ordered by type text, at most 20 rows.
+  auto kb = search("kb");
+  EXPECT_EQ(kb.size(), 20u);
+  std::vector<std::string> types;
+  for (const auto& d : kb) types.push_back(d->type);
+  EXPECT_TRUE(std::is_sorted(types.begin(), types.end()));
+  EXPECT_EQ(kb[0]->type, "AIRPORT");  // KBED and KBOS
+  EXPECT_EQ(kb[2]->type, "NDB");      // KBNDB
+  EXPECT_EQ(kb[3]->type, "YWAYPOINT");
+
+  // Exact: case-sensitive equality.
+  EXPECT_EQ(ids(search("KBED", true)), (std::vector<std::string>{"KBED"}));
+  EXPECT_TRUE(search("kbed", true).empty());
+
+  // VOT rows appear in the general search; the same identifier in two rows lists both.
+  EXPECT_EQ(ids(search("LWM")), (std::vector<std::string>{"LWM"}));
+  EXPECT_EQ(search("GDM", true).size(), 2u);
+
+  // The user's "%" and "_" act as wildcards of the prefix search; quotes are plain text.
+  EXPECT_EQ(ids(search("K_ED")), (std::vector<std::string>{"KBED"}));
+  EXPECT_TRUE(search("K'; DROP TABLE fix; --").empty());
+  EXPECT_TRUE(runTask(db().findFix("LUCOS")));
+}
+
+TEST_F(MainDatabaseHelperTest, AirwaySearchAddsTheFirstPoint) {
+  auto found = search("V16");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0]->locationID, "V16CX");  // identifier rows first
+  EXPECT_EQ(found[1]->locationID, "V16");
+  EXPECT_EQ(found[1]->type, "Airway");
+  EXPECT_EQ(found[1]->coordinate, (Coordinate{42.8684, -71.3697}));  // sequence 5
+  // Whatever `exact` says, and without letter case.
+  EXPECT_EQ(ids(search("v16", true)), (std::vector<std::string>{"V16"}));
+}
+
+TEST_F(MainDatabaseHelperTest, ProcedureSearchForms) {
+  struct Case {
+    std::string text;
+    bool exact;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> all = {"KBOS.ILS04R", "KBOS.ILS04R.ABC", "KBOS.ILS15R", "KBOS.BLZZR6.ENE",
+                                        "KBOS.RNV33L"};
+  std::vector<Case> cases = {
+      {"KBOS.ILS", false, {"KBOS.ILS04R", "KBOS.ILS04R.ABC", "KBOS.ILS15R"}},
+      {"kbos.ils04r", true, {"KBOS.ILS04R"}},
+      {"KBOS.ILS04R.ABC", true, {"KBOS.ILS04R.ABC"}},
+      {"KBOS.ILS04R.A", false, {"KBOS.ILS04R.ABC"}},
+      {"KBOS.ILS04R.A", true, {}},
+      {"KBOS.B.E.X", false, {"KBOS.BLZZR6.ENE"}},
+      {"KXXX", false, {}},  // procedures of an airport that is not in the database are not listed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(search(c.text, c.exact)), c.expected) << c.text;
+  }
+
+  // The airport alone: its row, then every procedure and transition.
+  auto kbos = search("KBOS");
+  std::vector<std::string> expected = {"KBOS"};
+  expected.insert(expected.end(), all.begin(), all.end());
+  EXPECT_EQ(ids(kbos), expected);
+  EXPECT_EQ(kbos[1]->type, "Procedure");
+  EXPECT_EQ(kbos[1]->coordinate, kBos);
+  // Exact and lower case: no identifier row, but the procedures of KBOS.
+  EXPECT_EQ(ids(search("kbos", true)), all);
+}
+
+TEST_F(MainDatabaseHelperTest, AddressFormAsksTheServiceAndFallsThrough) {
+  platform::http::testing::TestServer server;
+  Destination::setAddressSearchBase([&] { return server.baseUrl(); });
+  server.reply("/search", 200, R"([{"lat":"42.3601","lon":"-71.0589","display_name":"Boston"}])");
+
+  auto found = search("!1 Main Street, Springfield!");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->type, "GPS");
+  EXPECT_EQ(found[0]->facilityName, "1 Main Street, Springfield");
+  EXPECT_EQ(found[0]->coordinate, (Coordinate{42.3601, -71.0589}));
+  EXPECT_EQ(found[0]->locationID, Destination::toSexagesimal({42.3601, -71.0589}));
+  ASSERT_EQ(server.requestsTo("/search").size(), 1u);
+  EXPECT_EQ(server.requestsTo("/search")[0].query,
+            "addressdetails=1&format=jsonv2&limit=1&q=1%20Main%20Street%2C%20Springfield");
+
+  // Nothing found: the whole text, marks included, goes to the general search.
+  server.reply("/search", 200, "[]");
+  EXPECT_TRUE(search("!KBED!").empty());
+  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
+  // One "!" only, or an opening mark alone: no address form.
+  EXPECT_TRUE(search("!").empty());
+  EXPECT_TRUE(search("!KBED").empty());
+  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
+  Destination::setAddressSearchBase({});
+}
+
+TEST_F(MainDatabaseHelperTest, FindNearListsNearbyRowsThenTheGpsPoint) {
+  auto near = runTask(db().findNear(kBos));
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(near.back()->type, "GPS");
+  EXPECT_EQ(near.back()->facilityName, "GPS");
+  EXPECT_EQ(near.back()->locationID, Destination::toSexagesimal(kBos));
+  // Airports and seaplane bases (not the heliport), navaids (not VOT) and fixes within about 1.9 NM,
+  // ordered by type text, then distance.
+  EXPECT_EQ(ids(near), (std::vector<std::string>{"KBOS", "B10", "BOS", "MEDFE", ids(near).back()}));
+
+  auto tight = runTask(db().findNear(kBos, 0.0001));
+  EXPECT_EQ(ids(tight), (std::vector<std::string>{"KBOS", "MEDFE", tight.back()->locationID}));
+
+  auto ocean = runTask(db().findNear({30, -40}));
+  ASSERT_EQ(ocean.size(), 1u);
+  EXPECT_EQ(ocean[0]->facilityName, "GPS");
+}
+
+TEST_F(MainDatabaseHelperTest, NearestPointLookups) {
+  EXPECT_EQ(runTask(db().findDestinationByCoordinates({42.3601, -71.0501}))->locationID, "BOS2");  // heliport too
+  EXPECT_EQ(runTask(db().findDestinationByCoordinates({42.3621, -71.0061}))->locationID, "MEDFE");  // nearest of all
+  EXPECT_EQ(runTask(db().findDestinationByCoordinates({30, -40}))->type, "GPS");
+
+  EXPECT_EQ(runTask(db().findNearNavOrFixElseGps({42.358, -70.99}))->locationID, "BOS");
+  const Coordinate kBed{42.4699528, -71.2890306};
+  auto gps = runTask(db().findNearNavOrFixElseGps(kBed));  // only an airport there
+  EXPECT_EQ(gps->type, "GPS");
+  EXPECT_EQ(gps->locationID, Destination::toSexagesimal(kBed));
+}
+
+TEST_F(MainDatabaseHelperTest, NearestAirportsWithRunways) {
+  // KBOS has five runways: listed once. Only type AIRPORT; nearest first.
+  EXPECT_EQ(ids(runTask(db().findNearestAirportsWithRunways(kBos, 0))),
+            (std::vector<std::string>{"KBOS", "KOWD", "KBED", "2B2"}));
+  EXPECT_EQ(ids(runTask(db().findNearestAirportsWithRunways(kBos, 4000))),
+            (std::vector<std::string>{"KBOS", "KOWD", "KBED"}));
+  EXPECT_EQ(ids(runTask(db().findNearestAirportsWithRunways(kBos, 8000))), (std::vector<std::string>{"KBOS"}));
+  // Far from everything: no distance limit.
+  EXPECT_EQ(runTask(db().findNearestAirportsWithRunways({30, -40}, 0)).size(), 4u);
+}
+
+TEST_F(MainDatabaseHelperTest, NearestVorsAirspaceGeoObstaclesAndFaaName) {
+  auto vors = runTask(db().findNearestVOR(kBos));
+  EXPECT_EQ(ids({vors.begin(), vors.end()}), (std::vector<std::string>{"BOS", "MHT", "PVD", "GDM"}));
+  EXPECT_EQ(vors[0]->navClass, "H-VORW/DME");
+
+  auto saa = runTask(db().getSaa(kBos));
+  ASSERT_EQ(saa.size(), 2u);
+  EXPECT_EQ(saa[0].designator, "R-4102A");
+  EXPECT_EQ(saa[0].description, "Times and altitudes. By NOTAM");
+  EXPECT_EQ(saa[1].designator, "W-102");
+
+  EXPECT_EQ(runTask(db().getGeoInfo(kBos)), (std::pair<double, double>{-28.5, -14.5}));
+  EXPECT_EQ(runTask(db().getGeoInfo({38.5, -97.5})), (std::pair<double, double>{-30.0, 3.25}));  // cell 39, -98
+  EXPECT_EQ(runTask(db().getGeoInfo({10, 10})), (std::pair<double, double>{0, 0}));
+
+  // Higher than 800 ft, strictly inside ±0.4° of the position.
+  auto obstacles = runTask(db().findObstacles(kBos, 1000));
+  EXPECT_EQ(obstacles, (std::vector<Coordinate>{{42.3, -70.9}, {42.7, -71.3}}));
+  EXPECT_EQ(runTask(db().findObstacles(kBos, 0)).size(), 3u);
+
+  EXPECT_EQ(runTask(db().getFaaName("KBOS")), "BOS");
+  EXPECT_EQ(runTask(db().getFaaName("ZZZZ")), "ZZZZ");
+}
+
+TEST_F(MainDatabaseHelperTest, DestinationsGetTheirVariation) {
+  auto bos = runTask(db().findNav("BOS"));
+  ASSERT_TRUE(platform::testing::runUntil([&] { return bos->geoVariation.has_value(); }));
+  EXPECT_EQ(bos->geoVariation, -14.5);
+  auto somewhere = std::make_shared<Destination>("X", "GPS", "X", Coordinate{10, 10});
+  ASSERT_TRUE(platform::testing::runUntil([&] { return somewhere->geoVariation.has_value(); }));
+  EXPECT_EQ(somewhere->geoVariation, 0.0);
+}
+
+// Without a database, and after the file is replaced.
+class MainDatabaseHelperLifecycleTest : public ::testing::Test {
+ protected:
+  MainDatabaseHelper& db() { return MainDatabaseHelper::instance(); }
+};
+
+TEST_F(MainDatabaseHelperLifecycleTest, MissingDatabaseAnswersEmptyResultsAndIsNotCreated) {
+  auto dir = std::filesystem::temp_directory_path() / ("navdb-missing-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "main.db";
+  runTask(db().setPath(file.string()));
+
+  EXPECT_FALSE(runTask(db().findAirport("KBOS")));
+  EXPECT_TRUE(runTask(db().findDestinations("KBOS")).empty());
+  EXPECT_EQ(runTask(db().findNear(kBos)).size(), 1u);
+  EXPECT_EQ(runTask(db().findNearNavOrFixElseGps(kBos))->type, "GPS");
+  EXPECT_EQ(runTask(db().getGeoInfo(kBos)), (std::pair<double, double>{0, 0}));
+  EXPECT_TRUE(runTask(db().findObstacles(kBos, 0)).empty());
+  EXPECT_EQ(runTask(db().getFaaName("KBOS")), "KBOS");
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  // A download installs the file: the next call opens it.
+  brenmoor::testing::buildNavDb(file);
+  EXPECT_TRUE(runTask(db().findAirport("KBOS")));
+
+  // Replaced while open: close, replace, and the next call reads the new file.
+  runTask(db().close());
+  std::filesystem::remove(file);
+  brenmoor::testing::buildNavDb(file, "DELETE FROM airports WHERE LocationID = 'KBOS';");
+  EXPECT_FALSE(runTask(db().findAirport("KBOS")));
+  EXPECT_TRUE(runTask(db().findAirport("KBED")));
+
+  // A file that is not a database, or lacks the tables: empty answers, no failure.
+  runTask(db().close());
+  std::filesystem::remove(file);
+  { std::ofstream(file) << "not a database"; }
+  EXPECT_TRUE(runTask(db().findDestinations("KB")).empty());
+  EXPECT_EQ(runTask(db().findNear(kBos)).size(), 1u);
+
+  runTask(db().setPath(""));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(MainDatabaseHelperLifecycleTest, CallsStartedTogetherShareOneOpening) {
+  brenmoor::testing::TempNavDb navdb;
+  auto a = db().findAirport("KBOS");
+  auto b = db().findNav("BOS");
+  auto c = db().getFaaName("KBED");
+  EXPECT_TRUE(runTask(a));
+  EXPECT_TRUE(runTask(b));
+  EXPECT_EQ(runTask(c), "BED");
+}
+
+}  // namespace
