@@ -327,6 +327,7 @@ void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
     cairo_scale(cr, sx, sy);
     cairo_set_source_surface(cr, img.image.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // edges stay sharp, not faded
     cairo_rectangle(cr, 0, 0, iw, ih);
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, std::min(1.0, img.opacity));

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "map_test_support.h"
+#include "platform/map/cluster_layer.h"
+#include "platform/map/map_view.h"
+#include "platform/map/vector_layers.h"
+
+using namespace platform::map;
+using maptest::Canvas;
+
+namespace {
+
+constexpr std::uint32_t kBackground = 0xFF000000;
+constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kGreen = 0xFF00FF00;
+constexpr std::uint32_t kBlue = 0xFF0000FF;
+
+BoxPainter fill(std::uint32_t argb) {
+  return [argb](cairo_t* cr, double w, double h) {
+    setSourceArgb(cr, argb);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+  };
+}
+
+// A 400 × 400 view at zoom 10 over (0, 0) on a black background.
+struct Scene {
+  MapView view{MapViewOptions{{{0, 0}, 10, 0, 0, 20}, kBackground, {}}};
+  Canvas canvas{400, 400};
+  Scene() { view.resize(400, 400); }
+  LatLng at(double x, double y) { return view.controller().camera().screenToLatLng({x, y}); }
+  void paint() { view.paint(canvas.cr()); }
+  std::uint32_t px(int x, int y) { return canvas.at(x, y); }
+};
+
+Marker boxAt(LatLng p, double w, double h, Alignment a, std::uint32_t colour) {
+  Marker m;
+  m.point = p;
+  m.width = w;
+  m.height = h;
+  m.alignment = a;
+  m.paint = fill(colour);
+  return m;
+}
+
+}  // namespace
+
+TEST(MarkerLayer, AlignmentAndRotationRules) {
+  struct Case {
+    const char* what;
+    double mapRotation;
+    Alignment alignment;
+    MarkerRotation rule;
+    double ownRotation;
+    std::vector<std::pair<int, int>> painted, clear;
+  };
+  const std::vector<Case> cases = {
+      {"centred", 0, Alignment::Center, MarkerRotation::WithMap, 0, {{200, 200}, {209, 204}}, {{212, 200}, {200, 207}}},
+      {"below-right puts the top-left corner on the point", 0, Alignment::BelowRight, MarkerRotation::WithMap, 0,
+       {{205, 205}, {219, 209}}, {{195, 195}, {205, 195}, {195, 205}}},
+      {"above-right", 0, Alignment::AboveRight, MarkerRotation::WithMap, 0, {{205, 195}}, {{205, 205}}},
+      {"below-left", 0, Alignment::BelowLeft, MarkerRotation::WithMap, 0, {{195, 205}}, {{205, 205}}},
+      {"turns with a map turned 90° clockwise: below-right ends up below-left", 90, Alignment::BelowRight,
+       MarkerRotation::WithMap, 0, {{195, 205}, {192, 218}}, {{205, 205}}},
+      {"upright keeps to the screen whatever the map does", 90, Alignment::BelowRight, MarkerRotation::Upright, 0,
+       {{205, 205}}, {{195, 205}}},
+      {"own rotation turns the box about its centre", 0, Alignment::Center, MarkerRotation::WithMap,
+       std::numbers::pi / 2, {{200, 208}, {200, 192}}, {{208, 200}}},
+      {"the map's turn and the own turn add up", -90, Alignment::Center, MarkerRotation::WithMap,
+       std::numbers::pi / 2, {{208, 200}}, {{200, 208}}},
+  };
+  for (const auto& c : cases) {
+    Scene s;
+    s.view.controller().rotate(c.mapRotation);
+    Marker m = c.alignment == Alignment::Center ? boxAt({0, 0}, 20, 10, c.alignment, kRed)
+                                                : boxAt({0, 0}, 20, 10, c.alignment, kRed);
+    m.rotationRule = c.rule;
+    m.rotation = c.ownRotation;
+    s.view.setLayers({std::make_shared<MarkerLayer>(std::vector<Marker>{m})});
+    s.paint();
+    for (auto [x, y] : c.painted) EXPECT_EQ(s.px(x, y), kRed) << c.what << " at " << x << "," << y;
+    for (auto [x, y] : c.clear) EXPECT_EQ(s.px(x, y), kBackground) << c.what << " at " << x << "," << y;
+    // The hit test agrees with what was drawn.
+    auto g = std::make_shared<MarkerGestures>();
+    m.gestures = g;
+    MarkerLayer layer({m});
+    for (auto [x, y] : c.painted) EXPECT_EQ(layer.hitTest({x + 0.5, y + 0.5}, s.view.controller().camera()), g) << c.what;
+    for (auto [x, y] : c.clear) EXPECT_FALSE(layer.hitTest({x + 0.5, y + 0.5}, s.view.controller().camera())) << c.what;
+  }
+}
+
+TEST(MapView, TapsAndLongPressesGoToTheTopmostMarkerThatTakesThem) {
+  Scene s;
+  std::vector<std::string> log;
+  auto gestures = [&](std::string name) {
+    auto g = std::make_shared<MarkerGestures>();
+    g->onTap = [&log, name] { log.push_back(name + ":tap"); };
+    g->onLongPressStart = [&log, name](LatLng) { log.push_back(name + ":lp"); };
+    g->onLongPressMove = [&log, name](LatLng) { log.push_back(name + ":move"); };
+    g->onLongPressEnd = [&log, name](LatLng) { log.push_back(name + ":end"); };
+    return g;
+  };
+  Marker lower = boxAt(s.at(200, 200), 40, 40, Alignment::Center, kRed);
+  lower.gestures = gestures("lower");
+  Marker upper = boxAt(s.at(210, 210), 40, 40, Alignment::Center, kGreen);
+  upper.gestures = gestures("upper");
+  Marker decoration = boxAt(s.at(215, 215), 40, 40, Alignment::Center, kBlue);  // takes no gestures
+  auto top = std::make_shared<MarkerLayer>(std::vector<Marker>{decoration});
+  s.view.setLayers({std::make_shared<MarkerLayer>(std::vector<Marker>{lower, upper}), top});
+  MapViewCallbacks cb;
+  cb.onTap = [&](LatLng) { log.push_back("map:tap"); };
+  cb.onLongPress = [&](LatLng) { log.push_back("map:lp"); };
+  cb.onPointerDown = [&](LatLng) { log.push_back("down"); };
+  s.view.setCallbacks(cb);
+  auto& g = s.view.gestures();
+  g.pointerDown(1, {215, 215}, 0);
+  g.pointerUp(1, {215, 215}, 50);  // under all three: the upper of the two that take gestures
+  g.pointerDown(1, {185, 185}, 100);
+  g.pointerUp(1, {185, 185}, 150);  // only the lower one is here
+  g.pointerDown(1, {50, 50}, 200);
+  g.pointerUp(1, {50, 50}, 250);  // nothing here: the map
+  g.pointerDown(1, {185, 185}, 300);
+  g.timeReached(800);
+  g.pointerMove(1, {100, 100}, 850);  // the drag of a long press stays with its marker
+  g.pointerUp(1, {100, 100}, 900);
+  g.pointerDown(1, {50, 350}, 1000);
+  g.pointerUp(1, {50, 350}, 1600);
+  EXPECT_EQ(log, (std::vector<std::string>{"down", "upper:tap", "down", "lower:tap", "down", "map:tap", "down",
+                                           "lower:lp", "lower:move", "lower:end", "down", "map:lp"}));
+  // A layer at opacity 0 is neither drawn nor hit.
+  s.view.layers().front()->setOpacity(0);
+  EXPECT_FALSE(s.view.hitTest({185, 185}));
+}
+
+TEST(PolylineLayer, BorderedLineWithRoundCaps) {
+  Scene s;
+  Polyline line;
+  line.points = {s.at(100, 200), s.at(300, 200)};
+  line.width = 10;
+  line.color = kRed;
+  line.borderWidth = 3;
+  line.borderColor = kGreen;
+  s.view.setLayers({std::make_shared<PolylineLayer>(std::vector<Polyline>{line})});
+  s.paint();
+  EXPECT_EQ(s.px(200, 200), kRed);
+  EXPECT_EQ(s.px(200, 206), kGreen);  // 6.5 px from the axis: in the border
+  EXPECT_EQ(s.px(200, 193), kGreen);
+  EXPECT_EQ(s.px(200, 210), kBackground);
+  EXPECT_EQ(s.px(303, 200), kRed);    // the round cap reaches beyond the end on the axis...
+  EXPECT_EQ(s.px(306, 206), kBackground);  // ...but not into the corner a square cap would fill
+  // A line far longer than the screen at a high zoom is still drawn where it crosses the view.
+  Polyline longLine = line;
+  longLine.points = {{0, -170}, {0, 170}};
+  s.view.controller().move({0, 0}, 19);
+  s.view.setLayers({std::make_shared<PolylineLayer>(std::vector<Polyline>{longLine})});
+  s.paint();
+  EXPECT_EQ(s.px(200, 200), kRed);
+  EXPECT_EQ(s.px(0, 200), kRed);
+}
+
+TEST(PolygonLayer, FillBorderLabelAndGroupOpacity) {
+  Scene s;
+  Polygon square;
+  square.points = {s.at(100, 100), s.at(300, 100), s.at(300, 300), s.at(100, 300)};
+  square.fillColor = kBlue;
+  square.borderColor = kGreen;
+  square.borderWidth = 4;
+  square.label = "R2508";
+  square.labelColor = 0xFFFFFFFF;
+  square.labelSize = 24;
+  s.view.setLayers({std::make_shared<PolygonLayer>(std::vector<Polygon>{square})});
+  s.paint();
+  EXPECT_EQ(s.px(150, 150), kBlue);
+  EXPECT_EQ(s.px(100, 200), kGreen);
+  EXPECT_EQ(s.px(50, 50), kBackground);
+  int light = 0;
+  for (int y = 180; y < 220; ++y) {
+    for (int x = 140; x < 260; ++x) light += maptest::channel(s.px(x, y), 8) > 128;
+  }
+  EXPECT_GT(light, 30) << "the label is drawn in the middle";
+
+  // Two overlapping red squares in a half-opaque layer: the overlap is no redder than the rest.
+  Polygon a, b;
+  a.points = {s.at(100, 100), s.at(250, 100), s.at(250, 250), s.at(100, 250)};
+  b.points = {s.at(150, 150), s.at(300, 150), s.at(300, 300), s.at(150, 300)};
+  a.fillColor = b.fillColor = kRed;
+  a.borderWidth = b.borderWidth = 0;
+  auto layer = std::make_shared<PolygonLayer>(std::vector<Polygon>{a, b});
+  layer->setOpacity(0.5);
+  s.view.setLayers({layer});
+  s.paint();
+  EXPECT_TRUE(maptest::near(s.px(120, 120), 0xFF800000, 1));
+  EXPECT_EQ(s.px(200, 200), s.px(120, 120));
+  EXPECT_EQ(s.px(280, 280), s.px(120, 120));
+}
+
+TEST(CircleLayer, RadiusInGroundMetres) {
+  Scene s;
+  // At zoom 10 on the equator a pixel is 152.87 m: 1528.7 m is ten pixels.
+  const double tenPixels = 10 * metresPerPixel(0, 10);
+  Circle c{{0, 0}, tenPixels, kGreen, kRed, 2};
+  Circle zero{s.at(100, 100), 0, kGreen, kRed, 2};  // a ring of radius 0 draws no more than its border dot
+  s.view.setLayers({std::make_shared<CircleLayer>(std::vector<Circle>{c, zero})});
+  s.paint();
+  EXPECT_EQ(s.px(207, 200), kGreen);
+  EXPECT_EQ(s.px(200, 193), kGreen);
+  EXPECT_EQ(s.px(209, 200), kRed);  // the border on the rim
+  EXPECT_EQ(s.px(213, 200), kBackground);
+  EXPECT_EQ(s.px(104, 100), kBackground);
+  // Further north the same radius covers more pixels (Mercator stretches with 1 / cos latitude).
+  s.view.controller().move({60, 0}, 10);
+  s.view.setLayers({std::make_shared<CircleLayer>(std::vector<Circle>{Circle{{60, 0}, tenPixels, kGreen, kRed, 0}})});
+  s.paint();
+  EXPECT_EQ(s.px(217, 200), kGreen);
+  EXPECT_EQ(s.px(222, 200), kBackground);
+}
+
+TEST(OverlayImageLayer, PictureStretchedBetweenProjectedCorners) {
+  Scene s;
+  // A 40 × 40 picture in quarters: red, green / blue, white.
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
+  cairo_surface_flush(img);
+  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(img));
+  const int stride = cairo_image_surface_get_stride(img) / 4;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) d[y * stride + x] = y < 20 ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : 0xFFFFFFFF);
+  }
+  cairo_surface_mark_dirty(img);
+  OverlayImage o{adoptSurface(img), s.at(100, 100), s.at(300, 300), 1};
+  s.view.setLayers({std::make_shared<OverlayImageLayer>(std::vector<OverlayImage>{o})});
+  s.paint();
+  EXPECT_EQ(s.px(110, 110), kRed);
+  EXPECT_EQ(s.px(290, 110), kGreen);
+  EXPECT_EQ(s.px(110, 290), kBlue);
+  EXPECT_EQ(s.px(290, 290), 0xFFFFFFFFu);
+  EXPECT_EQ(s.px(90, 90), kBackground);
+  EXPECT_EQ(s.px(310, 200), kBackground);
+  // Turned with the map: at 180° the picture is upside down.
+  s.view.controller().rotate(180);
+  s.paint();
+  EXPECT_EQ(s.px(290, 290), kRed);
+  EXPECT_EQ(s.px(110, 110), 0xFFFFFFFFu);
+}
+
+TEST(MarkerClusterLayer, MergesByPixelRadiusUpToTheZoomLimitAndTapFits) {
+  Scene s;
+  s.view.controller().move({0, 0}, 8);
+  // Three markers within a few pixels of each other at zoom 8, one far away.
+  std::vector<Marker> markers;
+  int singleTaps = 0;
+  for (auto p : {LatLng{0, 0}, LatLng{0.01, 0.01}, LatLng{-0.01, 0.005}, LatLng{0.8, -0.8}}) {
+    Marker m = boxAt(p, 10, 10, Alignment::Center, kRed);
+    m.gestures = std::make_shared<MarkerGestures>();
+    m.gestures->onTap = [&] { ++singleTaps; };
+    markers.push_back(m);
+  }
+  ClusterOptions o;
+  o.radius = 160;
+  o.maxClusterZoom = 10;
+  o.symbolWidth = 30;
+  o.symbolHeight = 30;
+  o.paintSymbol = [](cairo_t* cr, double w, double h, std::size_t count) {
+    setSourceArgb(cr, count == 3 ? kBlue : kGreen);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+  };
+  o.fitPadding = 0;
+  o.fitMaxZoom = 17;
+  auto layer = std::make_shared<MarkerClusterLayer>(markers, o);
+  s.view.setLayers({layer});
+  EXPECT_EQ(layer->clustersAt(8).size(), 2u);
+  EXPECT_EQ(layer->clustersAt(10.0).size(), 2u);
+  EXPECT_EQ(layer->clustersAt(10.01).size(), 0u);  // above the limit every marker stands alone
+  EXPECT_EQ(layer->clustersAt(1).size(), 1u);
+
+  s.paint();
+  const Point symbol = s.view.controller().camera().latLngToScreen(unproject(layer->clustersAt(8)[0].world, 8));
+  EXPECT_EQ(s.px(int(symbol.x), int(symbol.y)), kBlue);
+  const Point lone = s.view.controller().camera().latLngToScreen({0.8, -0.8});
+  EXPECT_EQ(s.px(int(lone.x), int(lone.y)), kRed);
+
+  // A tap on the cluster zooms so that its markers fill the view, up to the fit limit.
+  s.view.gestures().pointerDown(1, symbol, 0);
+  s.view.gestures().pointerUp(1, symbol, 10);
+  EXPECT_EQ(singleTaps, 0);
+  const MapCamera& c = s.view.controller().camera();
+  EXPECT_GT(c.zoom, 10);
+  EXPECT_LE(c.zoom, 17);
+  for (int i = 0; i < 3; ++i) {
+    const Point p = c.latLngToScreen(markers[i].point);
+    EXPECT_GE(p.x, -1e-6);
+    EXPECT_LE(p.x, 400 + 1e-6);
+    EXPECT_GE(p.y, -1e-6);
+    EXPECT_LE(p.y, 400 + 1e-6);
+  }
+  // A lone marker keeps its own gestures.
+  s.view.controller().move({0, 0}, 8);
+  s.view.gestures().pointerDown(1, lone, 100);
+  s.view.gestures().pointerUp(1, lone, 110);
+  EXPECT_EQ(singleTaps, 1);
+}
+
+TEST(MarkerClusterLayer, InvisibleClusterStillTakesTapsAndUnsplittableOnesSpread) {
+  Scene s;
+  s.view.controller().move({0, 0}, 5);
+  std::vector<Marker> same(3, boxAt({0, 0}, 10, 10, Alignment::Center, kRed));
+  ClusterOptions o;
+  o.radius = 80;
+  o.maxClusterZoom = 10;
+  o.symbolWidth = o.symbolHeight = 30;
+  o.fitMaxZoom = 5;  // fitting cannot zoom past where we are: the cluster spreads instead
+  auto layer = std::make_shared<MarkerClusterLayer>(same, o);
+  s.view.setLayers({layer});
+  s.paint();
+  EXPECT_EQ(s.px(200, 200), kBackground) << "no symbol is drawn, nor the merged markers";
+  s.view.gestures().pointerDown(1, {200, 200}, 0);
+  s.view.gestures().pointerUp(1, {200, 200}, 10);
+  EXPECT_DOUBLE_EQ(s.view.controller().camera().zoom, 5);
+  EXPECT_TRUE(layer->spreadOpen());
+  s.paint();
+  EXPECT_EQ(s.px(200, 200), kBackground);
+  EXPECT_EQ(s.px(200, 170), kRed);  // the first of three on a 30-pixel ring, at the top
+  // A change of zoom folds them back.
+  s.view.controller().move({0, 0}, 6);
+  s.paint();
+  EXPECT_FALSE(layer->spreadOpen());
+}
