@@ -98,15 +98,18 @@ std::optional<Coordinate> coordinateAt(std::string_view t, std::size_t at) {
   return Coordinate{lat, lon};
 }
 
-std::function<std::string()>& addressSearchBase() {
-  static std::function<std::string()> source = [] {
-    try {
-      return AppSettings().getServiceUrl(Service::AddressSearch);
-    } catch (const std::exception&) {
-      return std::string();  // settings not loaded: no server
-    }
-  };
+std::function<std::string()>& addressSearchOverride() {
+  static std::function<std::string()> source;
   return source;
+}
+
+std::string addressSearchBase() {
+  if (addressSearchOverride()) return addressSearchOverride()();
+  try {
+    return AppSettings().getServiceUrl(Service::AddressSearch);
+  } catch (const std::exception&) {
+    return {};  // settings not loaded: no server
+  }
 }
 
 platform::http::HttpClient& addressClient() {
@@ -230,11 +233,11 @@ Coordinate Destination::parseFromSexagesimalFullOrPartial(std::string_view text)
 }
 
 void Destination::setAddressSearchBase(std::function<std::string()> source) {
-  addressSearchBase() = std::move(source);
+  addressSearchOverride() = std::move(source);
 }
 
 platform::Task<std::optional<Coordinate>> Destination::findGpsCoordinateFromAddressLookup(std::string address) {
-  return findGpsCoordinateFromAddressLookup(std::move(address), addressSearchBase() ? addressSearchBase()() : "");
+  return findGpsCoordinateFromAddressLookup(std::move(address), addressSearchBase());
 }
 
 platform::Task<std::optional<Coordinate>> Destination::findGpsCoordinateFromAddressLookup(std::string address,

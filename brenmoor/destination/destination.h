@@ -81,7 +81,8 @@ class Destination {
   // The same against an explicit base address ("https://host").
   static platform::Task<std::optional<Coordinate>> findGpsCoordinateFromAddressLookup(std::string address,
                                                                                       std::string baseAddress);
-  // Where the address search goes: by default the settings' host of the address search service.
+  // Where the address search goes; an empty source restores the default, the settings' host of the
+  // address search service.
   static void setAddressSearchBase(std::function<std::string()> source);
 
  private:
