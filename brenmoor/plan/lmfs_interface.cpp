@@ -272,14 +272,16 @@ std::optional<std::string> LmfsInterface::decodeBody(const std::string& body, co
     }
     return body;
   }
-  GError* error = nullptr;
+  GIConv converter = g_iconv_open("UTF-8", charset.c_str());
+  if (converter == reinterpret_cast<GIConv>(-1)) return platform::text::latin1ToUtf8(body);  // unknown charset
+  gsize read = 0;
   gsize written = 0;
   gchar* converted =
-      g_convert(body.data(), static_cast<gssize>(body.size()), "UTF-8", charset.c_str(), nullptr, &written, &error);
-  if (!converted) {
-    const bool unknownCharset = error && error->domain == G_CONVERT_ERROR && error->code == G_CONVERT_ERROR_NO_CONVERSION;
-    if (error) g_error_free(error);
-    if (unknownCharset) return platform::text::latin1ToUtf8(body);
+      g_convert_with_iconv(body.data(), static_cast<gssize>(body.size()), converter, &read, &written, nullptr);
+  g_iconv_close(converter);
+  if (!converted) return std::nullopt;
+  if (read != body.size()) {  // a partial sequence at the end
+    g_free(converted);
     return std::nullopt;
   }
   std::string text(converted, written);
