@@ -1,6 +1,7 @@
 #include "tests/embedder/test_app/test_app.h"
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,6 +61,9 @@ void describe(GtkWindow* window, GtkWidget* view) {
     j["headerTitle"] = t ? t : "";
     j["closeButton"] = gtk_header_bar_get_show_close_button(GTK_HEADER_BAR(bar)) != FALSE;
   }
+  GdkScreen* screen = gtk_window_get_screen(window);
+  const char* wm = GDK_IS_X11_SCREEN(screen) ? gdk_x11_screen_get_window_manager_name(screen) : nullptr;
+  j["windowManager"] = wm ? wm : "";
   int width = 0, height = 0;
   gtk_window_get_default_size(window, &width, &height);
   j["width"] = width;

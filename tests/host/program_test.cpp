@@ -1,0 +1,275 @@
+// The built program, started as a child process under X. Most cases run the real host, embedder and
+// plug-ins from a program folder laid out like the build folder, with the stand-in app library as
+// lib/libbrenmoor_app.so: it writes one JSON line about what it was given and closes its window when
+// its stdin ends. One case starts the real build/brenmoor with the real app library.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const std::string kBuild = BRENMOOR_BUILD_DIR;
+
+std::string self() {
+  gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
+  std::string path = exe;
+  g_free(exe);
+  return path;
+}
+
+// A program folder: a copy of the program (so that its run path and default locations lead into
+// this folder), the real embedder and plug-ins, and the stand-in app library.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    gchar* dir = g_dir_make_tmp("brenmoor-program-XXXXXX", nullptr);
+    root_ = dir;
+    g_free(dir);
+    g_mkdir_with_parents((root_ + "/lib").c_str(), 0700);
+    g_mkdir_with_parents((root_ + "/data").c_str(), 0700);
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (g_file_get_contents((kBuild + "/brenmoor").c_str(), &contents, &length, nullptr)) {
+      g_file_set_contents((root_ + "/brenmoor").c_str(), contents, static_cast<gssize>(length), nullptr);
+      g_chmod((root_ + "/brenmoor").c_str(), 0700);
+      g_free(contents);
+    }
+    for (const char* lib : {"libembedder.so", "libaudio_player_plugin.so", "liburl_launcher_plugin.so"}) {
+      symlink((kBuild + "/lib/" + lib).c_str(), (root_ + "/lib/" + lib).c_str());
+    }
+    symlink(BRENMOOR_TEST_APP, (root_ + "/lib/libbrenmoor_app.so").c_str());
+    symlink((kBuild + "/data/assets").c_str(), (root_ + "/data/assets").c_str());
+  }
+  ~ProgramFolder() {
+    const std::string command = "rm -rf '" + root_ + "'";
+    g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, nullptr, nullptr);
+  }
+  std::string program() const { return root_ + "/brenmoor"; }
+  std::string root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    started_ = g_spawn_async_with_pipes(nullptr, args.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
+                                        &pid_, &in_, &out_, nullptr, &error);
+    if (error) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+    }
+  }
+  ~Child() {
+    closeInput();
+    if (started_ && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  GPid pid() const { return pid_; }
+
+  // The next line of the child's stdout, or nothing when it ends or the limit passes.
+  std::optional<std::string> readLine(std::chrono::milliseconds limit = 30s) {
+    if (out_ < 0) return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      const auto nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  // The stand-in app's report: the first line of stdout that is a JSON object.
+  std::optional<json> readReport() {
+    while (auto line = readLine()) {
+      auto report = json::parse(*line, nullptr, false);
+      if (report.is_object()) return report;
+    }
+    return std::nullopt;
+  }
+
+  void closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+
+  // The exit status, or nothing when the child has not ended in time.
+  std::optional<int> wait(std::chrono::milliseconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  void terminate() {
+    if (started_ && !reaped_) kill(pid_, SIGTERM);
+  }
+
+ private:
+  bool started_ = false;
+  bool reaped_ = false;
+  GPid pid_ = 0;
+  int in_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+};
+
+// Runs a command under its own virtual display, after an optional fake window manager. The server
+// must not reset when the fake's client leaves, or the root window's properties go with it.
+std::vector<std::string> underOwnDisplay(const std::vector<std::string>& command, const char* windowManager) {
+  std::string script = windowManager ? "\"$0\" --fake-window-manager \"$1\" || exit 3; shift; exec \"$@\""
+                                     : "shift; exec \"$@\"";
+  std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp -noreset", "sh", "-c", script,
+                                   self(), windowManager ? windowManager : "-"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+bool haveXvfbRun() { return g_find_program_in_path("xvfb-run") != nullptr; }
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_file_test((kBuild + "/brenmoor").c_str(), G_FILE_TEST_IS_EXECUTABLE)) GTEST_SKIP() << "no built program";
+  }
+  ProgramFolder folder_;
+};
+
+void expectReportOfAStartWithAB(const json& report, bool headerBar) {
+  EXPECT_EQ(report["args"], json({"a", "b"}));
+  EXPECT_EQ(report["headerBar"], headerBar) << "window manager: " << report["windowManager"];
+  if (headerBar) {
+    EXPECT_EQ(report["headerTitle"], "Tarlow");
+    EXPECT_EQ(report["closeButton"], true);
+  } else {
+    EXPECT_EQ(report["title"], "Tarlow");
+  }
+  EXPECT_EQ(report["width"], 1280);
+  EXPECT_EQ(report["height"], 720);
+  EXPECT_EQ(report["viewHasFocus"], true);
+  EXPECT_EQ(report["assets"].get<std::string>().find("/data/assets"), report["assets"].get<std::string>().size() - 12);
+  // The plug-ins were registered before the app started, and answer over their channels.
+  EXPECT_EQ(report["urlReply"]["error"]["code"], "bad_arguments") << report.dump();
+  EXPECT_EQ(report["audioReply"]["error"]["code"], "no_such_asset") << report.dump();
+}
+
+TEST_F(ProgramTest, TitleFollowsTheWindowManagerOnARealDisplay) {
+  if (!haveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+  struct Case {
+    const char* windowManager;
+    bool headerBar;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"Openbox", false}, Case{"GNOME Shell", true}}) {
+    SCOPED_TRACE(c.windowManager ? c.windowManager : "no window manager");
+    Child child(underOwnDisplay({folder_.program(), "a", "b"}, c.windowManager));
+    auto report = child.readReport();
+    ASSERT_TRUE(report && report->is_object()) << "the app reported nothing";
+    expectReportOfAStartWithAB(*report, c.headerBar);
+    child.closeInput();
+    EXPECT_EQ(child.wait(), std::optional<int>(0));
+  }
+}
+
+TEST_F(ProgramTest, TwoStartsAreTwoProcessesWithAWindowEach) {
+  if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  Child first({folder_.program(), "a", "b"});
+  auto one = first.readReport();
+  ASSERT_TRUE(one && one->is_object());
+  // The first is still running when the second starts: nothing is forwarded to it.
+  Child second({folder_.program(), "a", "b"});
+  auto two = second.readReport();
+  ASSERT_TRUE(two && two->is_object());
+  EXPECT_EQ((*one)["pid"], first.pid());
+  EXPECT_EQ((*two)["pid"], second.pid());
+  EXPECT_NE(first.pid(), second.pid());
+  first.closeInput();
+  second.closeInput();
+  EXPECT_EQ(first.wait(), std::optional<int>(0));
+  EXPECT_EQ(second.wait(), std::optional<int>(0));
+}
+
+// The real program with the real app library: one window "Tarlow" of 1280 × 720 that belongs to it.
+TEST_F(ProgramTest, TheBuiltProgramOpensItsWindow) {
+  if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  if (g_find_program_in_path("xwininfo") == nullptr || g_find_program_in_path("xprop") == nullptr) {
+    GTEST_SKIP() << "xwininfo and xprop (x11-utils) are not installed";
+  }
+  Child program({kBuild + "/brenmoor", "a", "b"});
+  const std::regex line(R"re(^\s*(0x[0-9a-f]+) "Tarlow": \(.*\)\s+(\d+)x(\d+)\+)re");
+  std::string found;
+  int width = 0, height = 0;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (found.empty() && std::chrono::steady_clock::now() < end) {
+    gchar* tree = nullptr;
+    if (g_spawn_command_line_sync("xwininfo -root -tree", &tree, nullptr, nullptr, nullptr) && tree) {
+      gchar** lines = g_strsplit(tree, "\n", -1);
+      for (gchar** l = lines; *l && found.empty(); ++l) {
+        std::cmatch m;
+        if (!std::regex_search(*l, m, line)) continue;
+        gchar* pid = nullptr;
+        const std::string command = "xprop -id " + m[1].str() + " _NET_WM_PID";
+        if (g_spawn_command_line_sync(command.c_str(), &pid, nullptr, nullptr, nullptr) && pid &&
+            std::string(pid).find("= " + std::to_string(program.pid())) != std::string::npos) {
+          found = m[1].str();
+          width = std::stoi(m[2].str());
+          height = std::stoi(m[3].str());
+        }
+        g_free(pid);
+      }
+      g_strfreev(lines);
+    }
+    g_free(tree);
+    if (found.empty()) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_FALSE(found.empty()) << "no window titled Tarlow of the started program";
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 720);
+  EXPECT_FALSE(program.wait(0ms)) << "the program ended by itself";
+  program.terminate();
+  program.wait();
+}
+
+}  // namespace

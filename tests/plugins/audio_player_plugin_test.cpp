@@ -1,0 +1,192 @@
+// The audio plug-in over its message channel, with clips made here and a fake, clocked audio sink.
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "embedder/embedder.h"
+#include "platform/async/testing/run_loop.h"
+#include "plugins/audio_player/audio_player_plugin.h"
+#include "tests/embedder/test_app/test_app.h"
+
+namespace {
+
+using nlohmann::json;
+using platform::testing::runUntil;
+
+struct Reply {
+  bool arrived = false;
+  json value;
+};
+
+void onReply(const char* text, void* data) {
+  auto* reply = static_cast<Reply*>(data);
+  reply->arrived = true;
+  reply->value = json::parse(text);
+}
+
+// Encodes a tone of the given number of 1152-sample MP3 frames at 44.1 kHz to an MP3 file.
+bool makeMp3(const std::string& path, int frames) {
+  const std::string description = "audiotestsrc num-buffers=" + std::to_string(frames) +
+                                  " samplesperbuffer=1152 ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! "
+                                  "lamemp3enc ! filesink location=\"" + path + "\"";
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (pipeline == nullptr) {
+    if (error) g_error_free(error);
+    return false;
+  }
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* msg = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
+                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool ok = msg != nullptr && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+  if (msg) gst_message_unref(msg);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return ok;
+}
+
+class AudioPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gtk_init(nullptr, nullptr);
+    gst_init(nullptr, nullptr);
+    root_ = g_dir_make_tmp("audio-plugin-XXXXXX", nullptr);
+    assets_ = std::string(root_) + "/assets";
+    g_mkdir_with_parents((assets_ + "/audio/traffic_alerts").c_str(), 0700);
+    encoded_ = makeMp3(assets_ + "/audio/traffic_alerts/short.mp3", 8) &&
+               makeMp3(assets_ + "/audio/traffic_alerts/long.mp3", 800) && makeMp3(std::string(root_) + "/outside.mp3", 8);
+    g_file_set_contents((assets_ + "/audio/not_audio.mp3").c_str(), "this is no sound", -1, nullptr);
+    symlink((std::string(root_) + "/outside.mp3").c_str(), (assets_ + "/audio/link_out.mp3").c_str());
+  }
+  static void TearDownTestSuite() {
+    const std::string command = "rm -rf '" + std::string(root_) + "'";
+    g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, nullptr, nullptr);
+    g_free(root_);
+  }
+
+  void SetUp() override {
+    if (!encoded_) GTEST_SKIP() << "no MP3 encoder (lamemp3enc) to make the test clips";
+    BrenmoorProject* project = brenmoor_project_new();
+    brenmoor_project_set_app_library_path(project, BRENMOOR_TEST_APP);
+    brenmoor_project_set_assets_path(project, assets_.c_str());
+    const int before = test_app_entry_count();
+    view_ = brenmoor_view_new(project);
+    g_object_ref_sink(view_);
+    g_object_unref(project);
+    BrenmoorPluginRegistrar* registrar =
+        brenmoor_plugin_registry_get_registrar_for_plugin(brenmoor_view_get_registry(view_), audio_player::kRegistrarName);
+    audio_player::registerWithAudioSink(registrar, "fakesink sync=true");
+    g_object_unref(registrar);
+    ASSERT_TRUE(runUntil([&] { return test_app_entry_count() > before; }));
+  }
+  void TearDown() override {
+    if (view_ == nullptr) return;
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+  }
+
+  void send(const char* method, const json& args, Reply* reply) {
+    const BrenmoorEmbedderApi* api = test_app_api();
+    api->invoke_method(api->binding, audio_player::kChannel, method, args.dump().c_str(), onReply, reply);
+  }
+
+  json call(const char* method, const json& args) {
+    Reply reply;
+    send(method, args, &reply);
+    EXPECT_TRUE(runUntil([&] { return reply.arrived; }, std::chrono::seconds(20)));
+    return reply.value;
+  }
+
+  static inline gchar* root_ = nullptr;
+  static inline std::string assets_;
+  static inline bool encoded_ = false;
+  BrenmoorView* view_ = nullptr;
+};
+
+const json kCompleted = {{"result", "completed"}};
+const json kStopped = {{"result", "stopped"}};
+
+TEST_F(AudioPlayerTest, PlaysAClipToItsEnd) {
+  EXPECT_EQ(call("play", {{"asset", "assets/audio/traffic_alerts/short.mp3"}}), kCompleted);
+  // The asset key may also leave out "assets/", and a player plays again after it has finished.
+  EXPECT_EQ(call("play", {{"asset", "audio/traffic_alerts/short.mp3"}}), kCompleted);
+}
+
+TEST_F(AudioPlayerTest, TwoPlayersTakeTurns) {
+  for (const char* player : {"A", "B", "A", "B"}) {
+    SCOPED_TRACE(player);
+    EXPECT_EQ(call("play", {{"asset", "assets/audio/traffic_alerts/short.mp3"}, {"player", player}}), kCompleted);
+  }
+}
+
+TEST_F(AudioPlayerTest, StopEndsThePlayingClip) {
+  Reply playing;
+  send("play", {{"asset", "assets/audio/traffic_alerts/long.mp3"}, {"player", "A"}}, &playing);
+  platform::testing::runFor(std::chrono::milliseconds(300));
+  ASSERT_FALSE(playing.arrived) << "a clip of about 20 s cannot be over yet";
+  EXPECT_EQ(call("stop", {{"player", "A"}}), json({{"result", nullptr}}));
+  ASSERT_TRUE(runUntil([&] { return playing.arrived; }));
+  EXPECT_EQ(playing.value, kStopped);
+  // Stopping an idle or unknown player is harmless.
+  EXPECT_EQ(call("stop", json::object()), json({{"result", nullptr}}));
+}
+
+TEST_F(AudioPlayerTest, ANewerPlayOnTheSamePlayerEndsTheOlderOne) {
+  Reply first;
+  send("play", {{"asset", "assets/audio/traffic_alerts/long.mp3"}}, &first);
+  platform::testing::runFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(call("play", {{"asset", "assets/audio/traffic_alerts/short.mp3"}}), kCompleted);
+  ASSERT_TRUE(first.arrived);
+  EXPECT_EQ(first.value, kStopped);
+}
+
+TEST_F(AudioPlayerTest, BadCallsGetErrorAnswers) {
+  struct Case {
+    const char* method;
+    json args;
+    const char* code;
+  };
+  const std::vector<Case> cases = {
+      {"play", {{"asset", "assets/audio/traffic_alerts/missing.mp3"}}, "no_such_asset"},
+      {"play", {{"asset", "assets/audio/traffic_alerts"}}, "no_such_asset"},  // a folder
+      {"play", {{"asset", "../outside.mp3"}}, "no_such_asset"},
+      {"play", {{"asset", "audio/../../outside.mp3"}}, "no_such_asset"},
+      {"play", {{"asset", std::string(root_) + "/outside.mp3"}}, "no_such_asset"},
+      {"play", {{"asset", "audio/link_out.mp3"}}, "no_such_asset"},
+      {"play", {{"asset", ""}}, "no_such_asset"},
+      {"play", {{"asset", "audio/not_audio.mp3"}}, "playback_failed"},
+      {"play", {{"asset", 7}}, "bad_arguments"},
+      {"play", json::object(), "bad_arguments"},
+      {"play", {{"asset", "audio/traffic_alerts/short.mp3"}, {"player", 1}}, "bad_arguments"},
+      {"play", json::array({"audio/traffic_alerts/short.mp3"}), "bad_arguments"},
+      {"pause", json::object(), "not_implemented"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.args.dump());
+    const json reply = call(c.method, c.args);
+    ASSERT_TRUE(reply.contains("error")) << reply.dump();
+    EXPECT_EQ(reply["error"]["code"], c.code);
+  }
+  // The player that failed still plays the next clip.
+  EXPECT_EQ(call("play", {{"asset", "audio/traffic_alerts/short.mp3"}}), kCompleted);
+}
+
+TEST_F(AudioPlayerTest, DestroyingTheViewWhilePlayingIsSafe) {
+  Reply playing;
+  send("play", {{"asset", "assets/audio/traffic_alerts/long.mp3"}}, &playing);
+  platform::testing::runFor(std::chrono::milliseconds(200));
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  g_object_unref(view_);
+  view_ = nullptr;
+  platform::testing::runFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(playing.arrived);
+}
+
+}  // namespace
