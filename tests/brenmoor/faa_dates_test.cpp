@@ -103,7 +103,9 @@ TEST(FaaDates, CyclesMatchThePublishedSequenceFrom2020On) {
       EXPECT_EQ(FaaDates::getCurrentCycle(msOf(start, 9) - 1), previous);
       EXPECT_EQ(FaaDates::getVersionRange(name),
                 "(" + mmddyyyy(start) + "-" + mmddyyyy(start + std::chrono::days{28}) + ")");
-      if (previous != "0000") EXPECT_EQ(FaaDates::getNextCycle(previous), name);
+      if (previous != "0000") {
+        EXPECT_EQ(FaaDates::getNextCycle(previous), name);
+      }
       previous = name;
     }
   }
