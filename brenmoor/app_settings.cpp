@@ -182,14 +182,16 @@ Task<void> AppSettings::setRouteFinderUser(std::string value) {
 }
 
 Task<std::string> AppSettings::getOverlayApiKey() {
-  auto v = co_await secrets_.lookup(Secrets::kOverlayApiKey);
+  auto lookup = secrets_.lookup(Secrets::kOverlayApiKey);
+  auto v = co_await lookup;
   co_return v.value_or("");
 }
 Task<void> AppSettings::setOverlayApiKey(std::string value) {
   return secrets_.store(Secrets::kOverlayApiKey, std::move(value));
 }
 Task<std::string> AppSettings::getRouteFinderPassword() {
-  auto v = co_await secrets_.lookup(Secrets::kRouteFinderPassword);
+  auto lookup = secrets_.lookup(Secrets::kRouteFinderPassword);
+  auto v = co_await lookup;
   co_return v.value_or("");
 }
 Task<void> AppSettings::setRouteFinderPassword(std::string value) {

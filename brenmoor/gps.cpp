@@ -172,7 +172,8 @@ std::unique_ptr<GpsSubscription> Gps::getStream() const {
 platform::Task<GeoPosition> Gps::getLastPosition() const {
   const platform::Clock& clock = *clock_;
   try {
-    SimplePtr simple = co_await openSimple(options_.desktopId, options_.timeoutMs);
+    auto opening = openSimple(options_.desktopId, options_.timeoutMs);
+    SimplePtr simple = co_await opening;
     if (GClueLocation* location = gclue_simple_get_location(simple.get())) co_return fromLocation(location);
   } catch (const std::exception&) {
     // no last position: the fallback below
@@ -182,7 +183,8 @@ platform::Task<GeoPosition> Gps::getLastPosition() const {
 
 platform::Task<bool> Gps::isDisabled() const {
   try {
-    auto manager = co_await openManager(options_.timeoutMs);
+    auto opening = openManager(options_.timeoutMs);
+    auto manager = co_await opening;
     co_return gclue_manager_get_available_accuracy_level(manager.get()) == GCLUE_ACCURACY_LEVEL_NONE;
   } catch (const std::exception&) {
     co_return true;  // a service that cannot be reached gives no positions
@@ -191,7 +193,8 @@ platform::Task<bool> Gps::isDisabled() const {
 
 platform::Task<bool> Gps::isPermissionDenied() const {
   try {
-    co_await openSimple(options_.desktopId, options_.timeoutMs);
+    auto opening = openSimple(options_.desktopId, options_.timeoutMs);
+    co_await opening;
     co_return false;
   } catch (const std::exception&) {
     co_return true;  // refused, missing or silent: counted as denied

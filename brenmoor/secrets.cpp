@@ -95,7 +95,8 @@ Task<std::optional<std::string>> Secrets::lookup(std::string name) {
   if (auto it = memory_.find(name); it != memory_.end()) co_return it->second;
   std::optional<std::string> value;
   try {
-    value = co_await serviceLookup(name, timeoutMs_);
+    auto found = serviceLookup(name, timeoutMs_);
+    value = co_await found;
   } catch (const std::exception&) {
     co_return std::nullopt;  // no Secret Service: nothing kept from earlier runs
   }
@@ -110,7 +111,8 @@ Task<void> Secrets::store(std::string name, std::string value) {
     memory_[name] = value;
   }
   try {
-    co_await serviceWrite(name, value, timeoutMs_);
+    auto written = serviceWrite(name, value, timeoutMs_);
+    co_await written;
   } catch (const std::exception&) {
     // kept in memory for this run only
   }

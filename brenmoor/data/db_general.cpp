@@ -11,6 +11,9 @@ using platform::db::Database;
 using platform::db::DbError;
 using platform::db::Statement;
 
+// g++ 12 mishandles temporaries with destructors inside a co_await expression (they can be destroyed
+// twice), so every awaited call below is made into a named task first.
+
 namespace {
 std::atomic<bool> engineSet{false};
 
@@ -50,7 +53,8 @@ Statement DbGeneral::insertStatement(const std::string& table, const Row& row) {
 Task<Rows> DbGeneral::query(DatabasePtr db, std::string sql, Args args) {
   if (!db) co_return Rows{};
   try {
-    co_return co_await db->query(std::move(sql), std::move(args));
+    auto rows = db->query(std::move(sql), std::move(args));
+    co_return co_await rows;
   } catch (const std::exception&) {
     co_return Rows{};
   }
@@ -60,7 +64,8 @@ Task<std::int64_t> DbGeneral::insert(DatabasePtr db, std::string table, Row row)
   if (!db) co_return -1;
   try {
     Statement st = insertStatement(table, row);
-    co_return co_await db->insert(std::move(st.sql), std::move(st.args));
+    auto id = db->insert(std::move(st.sql), std::move(st.args));
+    co_return co_await id;
   } catch (const std::exception&) {
     co_return -1;
   }
@@ -74,7 +79,8 @@ Task<void> DbGeneral::deleteAndInsertBatch(DatabasePtr db, std::string table, Ro
   statements.push_back({"DELETE FROM " + quoted(table), {}});
   for (const auto& row : rows) statements.push_back(insertStatement(table, row));
   // One transaction: a failing statement rolls everything back, so the old rows stay.
-  co_await db->batch(std::move(statements));
+  auto done = db->batch(std::move(statements));
+  co_await done;
 }
 
 void DbGeneral::set() { engineSet = true; }
@@ -82,8 +88,9 @@ bool DbGeneral::isSet() { return engineSet; }
 
 Task<DbGeneral::DatabasePtr> DbGeneral::openWithVersion(std::string path, int version, CreateStep onCreate,
                                                          UpgradeStep onUpgrade) {
-  auto db = co_await Database::open(path, platform::db::OpenMode::ReadWriteCreate);
-  co_await db->withConnection([version, onCreate = std::move(onCreate), onUpgrade = std::move(onUpgrade)](Connection& c) {
+  auto opened = Database::open(path, platform::db::OpenMode::ReadWriteCreate);
+  auto db = co_await opened;
+  auto migrated = db->withConnection([version, onCreate = std::move(onCreate), onUpgrade = std::move(onUpgrade)](Connection& c) {
     c.executeScript("BEGIN EXCLUSIVE");
     try {
       const int old = c.userVersion();
@@ -103,6 +110,7 @@ Task<DbGeneral::DatabasePtr> DbGeneral::openWithVersion(std::string path, int ve
       throw;
     }
   });
+  co_await migrated;
   co_return db;
 }
 

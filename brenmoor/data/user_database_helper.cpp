@@ -15,6 +15,9 @@ using platform::db::asText;
 using platform::db::Connection;
 using platform::db::DbError;
 
+// Awaited calls are made into named tasks first: g++ 12 can destroy temporaries of a co_await
+// expression twice.
+
 namespace {
 
 // Every table but settings has an autoincrement id; each has one uniqueness rule whose conflict
@@ -92,7 +95,8 @@ Task<Rows> UserDatabaseHelper::safeQuery(std::string sql, Args args) {
   } catch (const std::exception&) {
     co_return Rows{};
   }
-  co_return co_await DbGeneral::query(db, std::move(sql), std::move(args));
+  auto rows = DbGeneral::query(db, std::move(sql), std::move(args));
+  co_return co_await rows;
 }
 
 Task<std::int64_t> UserDatabaseHelper::safeInsert(std::string table, Row row) {
@@ -102,13 +106,15 @@ Task<std::int64_t> UserDatabaseHelper::safeInsert(std::string table, Row row) {
   } catch (const std::exception&) {
     co_return -1;
   }
-  co_return co_await DbGeneral::insert(db, std::move(table), std::move(row));
+  auto id = DbGeneral::insert(db, std::move(table), std::move(row));
+  co_return co_await id;
 }
 
 Task<void> UserDatabaseHelper::safeExecute(std::string sql, Args args) {
   try {
     auto db = co_await database();
-    co_await db->execute(std::move(sql), std::move(args));
+    auto done = db->execute(std::move(sql), std::move(args));
+    co_await done;
   } catch (const std::exception&) {
     // a failed write or delete is silent
   }
@@ -156,7 +162,8 @@ Task<void> UserDatabaseHelper::deleteRecent(std::string locationId, std::string 
 // Plans.
 
 Task<std::vector<std::string>> UserDatabaseHelper::getPlans() {
-  auto rows = co_await safeQuery("SELECT name FROM plan ORDER BY id DESC", {});
+  auto query = safeQuery("SELECT name FROM plan ORDER BY id DESC", {});
+  auto rows = co_await query;
   std::vector<std::string> names;
   for (const auto& row : rows) {
     if (auto name = asText(row, "name")) names.push_back(std::move(*name));
@@ -166,8 +173,8 @@ Task<std::vector<std::string>> UserDatabaseHelper::getPlans() {
 
 Task<Row> UserDatabaseHelper::getPlan(std::string name) {
   auto db = co_await database();
-  Args args{name};  // (a braced list inside co_await trips g++ 12)
-  auto rows = co_await db->query("SELECT * FROM plan WHERE name = ?", std::move(args));
+  auto query = db->query("SELECT * FROM plan WHERE name = ?", {name});
+  auto rows = co_await query;
   if (rows.empty()) throw std::runtime_error("no saved plan named " + name);
   co_return rows.front();
 }
@@ -193,7 +200,8 @@ Task<void> UserDatabaseHelper::deleteAircraft(std::string tail) {
 // Checklists.
 
 Task<std::vector<ChecklistRow>> UserDatabaseHelper::getAllChecklist() {
-  auto rows = co_await safeQuery("SELECT * FROM checklist ORDER BY id DESC", {});
+  auto query = safeQuery("SELECT * FROM checklist ORDER BY id DESC", {});
+  auto rows = co_await query;
   co_return convertRows(rows, [](const Row& row) {
     ChecklistRow c;
     auto name = asText(row, "name");
@@ -236,7 +244,8 @@ Task<void> UserDatabaseHelper::deleteWnb(std::string name) {
 // Sketch.
 
 Task<std::string> UserDatabaseHelper::getSketch() {
-  auto rows = co_await safeQuery("SELECT jsonData FROM sketch LIMIT 1", {});
+  auto query = safeQuery("SELECT jsonData FROM sketch LIMIT 1", {});
+  auto rows = co_await query;
   if (rows.empty()) co_return std::string();
   co_return asText(rows.front(), "jsonData").value_or("");
 }
@@ -249,7 +258,7 @@ Task<std::int64_t> UserDatabaseHelper::saveSketch(std::string json) {
 
 Task<std::vector<std::optional<double>>> UserDatabaseHelper::getElevations(std::vector<Coordinate> points) {
   auto db = co_await database();
-  co_return co_await db->transaction([points = std::move(points)](Connection& c) {
+  auto read = db->transaction([points = std::move(points)](Connection& c) {
     std::vector<std::optional<double>> out;
     out.reserve(points.size());
     for (const auto& p : points) {
@@ -259,18 +268,20 @@ Task<std::vector<std::optional<double>>> UserDatabaseHelper::getElevations(std::
     }
     return out;
   });
+  co_return co_await read;
 }
 
 Task<void> UserDatabaseHelper::insertElevations(std::vector<Coordinate> points, std::vector<double> elevations) {
   if (points.size() != elevations.size()) throw std::invalid_argument("one elevation per point is needed");
   auto db = co_await database();
-  co_await db->transaction([points = std::move(points), elevations = std::move(elevations)](Connection& c) {
+  auto written = db->transaction([points = std::move(points), elevations = std::move(elevations)](Connection& c) {
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (!std::isfinite(elevations[i])) continue;  // unknown (minus infinity) is not stored
       c.execute("INSERT INTO elevation (latitude, longitude, elevation) VALUES (?, ?, ?)",
                 {points[i].latitude, points[i].longitude, elevations[i]});
     }
   });
+  co_await written;
 }
 
 }  // namespace brenmoor::data

@@ -97,19 +97,23 @@ class UserDatabaseHelper {
   // The list readers through a record converter: rows the converter rejects are left out.
   template <typename F>
   platform::Task<std::vector<RecordOf<F>>> getRecent(F fromMap) {
-    co_return convertRows(co_await getRecent(), fromMap);
+    auto rows = getRecent();
+    co_return convertRows(co_await rows, fromMap);
   }
   template <typename F>
   platform::Task<std::vector<RecordOf<F>>> getRecentAirports(F fromMap) {
-    co_return convertRows(co_await getRecentAirports(), fromMap);
+    auto rows = getRecentAirports();
+    co_return convertRows(co_await rows, fromMap);
   }
   template <typename F>
   platform::Task<std::vector<RecordOf<F>>> getAllAircraft(F fromMap) {
-    co_return convertRows(co_await getAllAircraft(), fromMap);
+    auto rows = getAllAircraft();
+    co_return convertRows(co_await rows, fromMap);
   }
   template <typename F>
   platform::Task<std::vector<RecordOf<F>>> getAllWnb(F fromMap) {
-    co_return convertRows(co_await getAllWnb(), fromMap);
+    auto rows = getAllWnb();
+    co_return convertRows(co_await rows, fromMap);
   }
 
   // The schema steps, exposed for tests that build old files.

@@ -63,7 +63,8 @@ Task<DbGeneral::DatabasePtr> WeatherDatabaseHelper::database() {
 Task<void> WeatherDatabaseHelper::replaceTable(std::string table, Rows rows) {
   if (rows.empty()) co_return;  // an empty download keeps what the table holds
   auto db = co_await database();
-  co_await DbGeneral::deleteAndInsertBatch(db, std::move(table), std::move(rows));
+  auto done = DbGeneral::deleteAndInsertBatch(db, std::move(table), std::move(rows));
+  co_await done;
 }
 
 Task<void> WeatherDatabaseHelper::addMetars(Rows rows) { return replaceTable("metar", std::move(rows)); }
@@ -80,7 +81,8 @@ Task<std::int64_t> WeatherDatabaseHelper::addNotam(Row notamRow) {
   } catch (const std::exception&) {
     co_return -1;
   }
-  co_return co_await DbGeneral::insert(db, "notam", std::move(notamRow));
+  auto id = DbGeneral::insert(db, "notam", std::move(notamRow));
+  co_return co_await id;
 }
 
 Task<Rows> WeatherDatabaseHelper::readTable(std::string table) {
@@ -91,7 +93,8 @@ Task<Rows> WeatherDatabaseHelper::readTable(std::string table) {
     co_return Rows{};  // no handle: nothing cached
   }
   // table names come from this file only
-  co_return co_await db->query("SELECT * FROM \"" + table + "\"");
+  auto rows = db->query("SELECT * FROM \"" + table + "\"");
+  co_return co_await rows;
 }
 
 Task<Rows> WeatherDatabaseHelper::getAllMetar() { return readTable("metar"); }
