@@ -117,7 +117,8 @@ void BM_DispatchGdl90Stream(benchmark::State& state) {
   brenmoor::ReceivedDataDispatcher dispatcher(sink, clock);
   for (auto _ : state) {
     for (std::size_t at = 0; at < stream.size(); at += kDatagram) {
-      dispatcher.dispatchReceivedData(brenmoor::gdl90::Bytes(stream).subspan(at, std::min(kDatagram, stream.size() - at)));
+      dispatcher.dispatchReceivedData(
+          brenmoor::gdl90::Bytes(stream).subspan(at, std::min(kDatagram, stream.size() - at)));
     }
   }
   benchmark::DoNotOptimize(sink.count);

@@ -24,11 +24,11 @@ class UplinkMessage;
 // An own-ship fix from an outside receiver (a GDL 90 own-ship report or an NMEA fix), with what is
 // stored beside the position.
 struct OwnShipFix {
-  std::int64_t address = 0;    // 24-bit own-ship address, or the NMEA identifier (0 when merged)
-  double verticalSpeed = 0;    // feet per minute; 2,000,000,000 when the report carried none
+  std::int64_t address = 0;  // 24-bit own-ship address, or the NMEA identifier (0 when merged)
+  double verticalSpeed = 0;  // feet per minute; 2,000,000,000 when the report carried none
   bool airborne = false;
-  GeoPosition position;        // time stamp = nowMs, UTC; accuracies 0; not simulated
-  std::int64_t nowMs = 0;      // reception time, milliseconds since the epoch
+  GeoPosition position;    // time stamp = nowMs, UTC; accuracies 0; not simulated
+  std::int64_t nowMs = 0;  // reception time, milliseconds since the epoch
 };
 
 // Where decoded messages go. Called synchronously from dispatchReceivedData.

@@ -89,7 +89,8 @@ struct UdpReceiver::Stream : std::enable_shared_from_this<UdpReceiver::Stream> {
     if (buffer.empty()) buffer.resize(kMaxDatagramBytes);
     for (int i = 0; i < kMaxDatagramsPerWake && !closed; ++i) {
       GError* error = nullptr;
-      const gssize n = g_socket_receive(socket, reinterpret_cast<gchar*>(buffer.data()), buffer.size(), nullptr, &error);
+      const gssize n =
+          g_socket_receive(socket, reinterpret_cast<gchar*>(buffer.data()), buffer.size(), nullptr, &error);
       if (n < 0) {
         g_clear_error(&error);
         return;
@@ -117,7 +118,7 @@ void UdpReceiver::Subscription::cancel() {
 UdpReceiver::~UdpReceiver() { finish(); }
 
 std::unique_ptr<UdpReceiver::Subscription> UdpReceiver::getStream(const std::vector<int>& ports,
-                                                                   const std::vector<bool>& broadcastFlags) {
+                                                                  const std::vector<bool>& broadcastFlags) {
   finish();
   current_ = std::make_shared<Stream>();
   std::vector<int> done;

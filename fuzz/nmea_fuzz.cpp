@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "fuzz/driver/fuzz_harness.h"
 #include "brenmoor/nmea/nmea_buffer.h"
 #include "brenmoor/nmea/nmea_message_factory.h"
+#include "fuzz/driver/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const brenmoor::gdl90::Bytes input(data, size);

@@ -44,10 +44,10 @@ class AhrsMessage : public Message {
   // Copies the values this message carries into the record; absent ones leave it unchanged.
   void setPfd(PfdData& pfd) const;
 
-  std::optional<double> aoa;               // ratio, 0 to 2.54
-  std::optional<double> heading;           // degrees
-  std::optional<double> roll;              // degrees
-  std::optional<double> pitch;             // degrees
+  std::optional<double> aoa;      // ratio, 0 to 2.54
+  std::optional<double> heading;  // degrees
+  std::optional<double> roll;     // degrees
+  std::optional<double> pitch;    // degrees
   std::optional<double> slip;
   std::optional<double> turnRate;          // degrees per second
   std::optional<double> pressureAltitude;  // feet

@@ -17,8 +17,8 @@ bool UplinkMessage::parse(gdl90::Bytes p) {
                                   (static_cast<std::uint32_t>(p[h + 4]) << 7) | (p[h + 5] >> 1);
   groundStation.latitude = latitude * kLatLonScale;
   constexpr std::uint32_t kTopBit = 1u << 23;
-  groundStation.longitude = (longitude & kTopBit) ? (longitude & (kTopBit - 1)) * kLatLonScale - 180
-                                                  : longitude * kLatLonScale;
+  groundStation.longitude =
+      (longitude & kTopBit) ? (longitude & (kTopBit - 1)) * kLatLonScale - 180 : longitude * kLatLonScale;
   applicationData.assign(p.begin() + kApplicationDataOffset, p.end());
   return true;
 }

@@ -23,9 +23,9 @@ struct NmeaOwnShipMessage : NmeaMessage {
 
   double altitude = kAltitudeNone;  // metres
   Coordinate coordinate;
-  int id = 0;         // the RTM identifier; 0 for merged GGA and RMC
-  double speed = 0;   // metres per second
-  double track = 0;   // degrees
+  int id = 0;        // the RTM identifier; 0 for merged GGA and RMC
+  double speed = 0;  // metres per second
+  double track = 0;  // degrees
 };
 
 }  // namespace brenmoor

@@ -92,13 +92,12 @@ TEST(OwnShipMessage, DecodesFields) {
     bool airborne;
   };
   const std::vector<Case> cases = {
-      {"45 N 45 S", ownShip(0x200000, 0xE00000, 0x0F0, 0x08, 100, 0x001, 64), 45, -45, 5000 * 0.3048,
-       100 * 0.514444, 64, 90, true},
+      {"45 N 45 S", ownShip(0x200000, 0xE00000, 0x0F0, 0x08, 100, 0x001, 64), 45, -45, 5000 * 0.3048, 100 * 0.514444,
+       64, 90, true},
       {"no altitude", ownShip(0x200000, 0x200000, 0xFFF, 0x00, 0, 0x000, 0), 45, 45, -305, 0, 0, 0, false},
-      {"altitude 0 is -1000 ft", ownShip(0x200000, 0x200000, 0x000, 0x00, 0, 0x000, 0), 45, 45, -304.8, 0, 0, 0,
+      {"altitude 0 is -1000 ft", ownShip(0x200000, 0x200000, 0x000, 0x00, 0, 0x000, 0), 45, 45, -304.8, 0, 0, 0, false},
+      {"no speed", ownShip(0x200000, 0x200000, 0x000, 0x00, 0xFFF, 0xFFF, 255), 45, 45, -304.8, 0, -64, 255 * 1.40625,
        false},
-      {"no speed", ownShip(0x200000, 0x200000, 0x000, 0x00, 0xFFF, 0xFFF, 255), 45, 45, -304.8, 0, -64,
-       255 * 1.40625, false},
       {"no vertical speed 0x800", ownShip(0x200000, 0x200000, 0x000, 0x07, 1, 0x800, 0), 45, 45, -304.8, 0.514444,
        kNone, 0, false},
       {"no vertical speed 0xF00", ownShip(0x200000, 0x200000, 0x000, 0x00, 1, 0xF00, 0), 45, 45, -304.8, 0.514444,
@@ -131,8 +130,8 @@ ByteVector attitude(std::initializer_list<std::uint16_t> values) {
 
 TEST(AhrsMessage, AttitudeAndAirData) {
   // roll -10.0, pitch 5.5, heading 359.9, slip -0.3, turn 3.0, unused, airspeed 120.5, 0 ft, -500 fpm
-  const auto m = build<AhrsMessage>(Message::kAhrsId, attitude({0xFF9C, 55, 3599, 0xFFFD, 30, 0x1234, 1205,
-                                                                0x1388, 0xFE0C}));
+  const auto m =
+      build<AhrsMessage>(Message::kAhrsId, attitude({0xFF9C, 55, 3599, 0xFFFD, 30, 0x1234, 1205, 0x1388, 0xFE0C}));
   ASSERT_NE(m, nullptr);
   PfdData pfd;
   pfd.aoa = 0.7;
@@ -165,8 +164,8 @@ TEST(AhrsMessage, AbsentValuesLeaveTheRecordAlone) {
   };
   const std::vector<Case> cases = {
       {"every value none", attitude({0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0xFFFF, 0x7FFF})},
-      {"other marker", {0x44, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10,
-                        0x00, 0x10, 0x00, 0x10, 0x00, 0x10}},
+      {"other marker", {0x44, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10,
+                        0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10}},
       {"other sub-kind", {0x45, 0x03, 0x00, 0x10}},
       {"angle of attack none", {0x45, 0x02, 0x00, 0xFF}},
   };

@@ -62,8 +62,8 @@ TEST(NmeaCapture, RealLogsGiveSanePositionsAndNoFixFromInvalidOnes) {
       }
     }
     EXPECT_GT(fixes, 0u) << entry.path().filename();
-    RecordProperty(entry.path().filename().string(), std::to_string(fixes) + " fixes, " + std::to_string(invalid) +
-                                                         " invalid");
+    RecordProperty(entry.path().filename().string(),
+                   std::to_string(fixes) + " fixes, " + std::to_string(invalid) + " invalid");
   }
   EXPECT_GT(files, 0u);
 }
