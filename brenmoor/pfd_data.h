@@ -6,10 +6,10 @@
 namespace brenmoor {
 
 struct PfdData {
-  double roll = 0;              // degrees, right wing down positive
-  double pitch = 0;             // degrees, nose up positive
-  double yaw = 0;               // heading, degrees
-  double aoa = 0;               // angle-of-attack ratio
+  double roll = 0;   // degrees, right wing down positive
+  double pitch = 0;  // degrees, nose up positive
+  double yaw = 0;    // heading, degrees
+  double aoa = 0;    // angle-of-attack ratio
   double slip = 0;
   double airspeed = 0;          // knots
   double pressureAltitude = 0;  // feet
