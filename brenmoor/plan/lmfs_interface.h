@@ -10,7 +10,7 @@
 //
 // Lifetime: the request's state is shared with the running task, so the client may be destroyed
 // before the result arrives (a screen that has gone); the settings are read when the operation is
-// called and need not outlive it. The HttpClient must outlive the request (the default one lives
+// called, so they must outlive the client only until then. The HttpClient must outlive the request (the default one lives
 // for the whole run).
 //
 // Transport: the relay is reached over HTTPS with certificate checks; a base address with plain
@@ -42,8 +42,11 @@ class LmfsInterface {
   // Over the relay's own HTTP client (time-out kTimeout).
   explicit LmfsInterface(const AppSettings& settings);
   LmfsInterface(const AppSettings& settings, platform::http::HttpClient& http);
+  // One client is one request.
+  LmfsInterface(const LmfsInterface&) = delete;
+  LmfsInterface& operator=(const LmfsInterface&) = delete;
 
-  // Sign-up and sign-off of an account e-mail ("name" = "anonynmous", "regId" = ""): the reply body
+  // Sign-up and sign-off of an account e-mail (sign-up is registerEmail: "register" is a C++ keyword) ("name" = "anonynmous", "regId" = ""): the reply body
   // when the status is 200, else "".
   platform::Task<std::string> registerEmail(std::string email);
   platform::Task<std::string> unregister(std::string email);
