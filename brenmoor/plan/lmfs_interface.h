@@ -46,8 +46,8 @@ class LmfsInterface {
   LmfsInterface(const LmfsInterface&) = delete;
   LmfsInterface& operator=(const LmfsInterface&) = delete;
 
-  // Sign-up and sign-off of an account e-mail (sign-up is registerEmail: "register" is a C++ keyword) ("name" = "anonynmous", "regId" = ""): the reply body
-  // when the status is 200, else "".
+  // Sign-up and sign-off of an account e-mail ("name" = "anonynmous", "regId" = ""): the reply body
+  // when the status is 200, else "". Sign-up is registerEmail because "register" is a C++ keyword.
   platform::Task<std::string> registerEmail(std::string email);
   platform::Task<std::string> unregister(std::string email);
 
