@@ -15,7 +15,7 @@ std::int64_t cellKey(std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy
 }  // namespace
 
 MarkerClusterLayer::MarkerClusterLayer(std::vector<Marker> markers, ClusterOptions options)
-    : markers_(std::move(markers)), options_(std::move(options)) {}
+    : markers_(std::move(markers)), options_(std::move(options)), rasters_(markers_.size()) {}
 
 const std::vector<Cluster>& MarkerClusterLayer::clustersAt(double zoom) {
   const int z = int(std::floor(zoom));
@@ -70,14 +70,17 @@ Marker MarkerClusterLayer::clusterSymbol(const Cluster& c, int z) {
   return m;
 }
 
-std::vector<Marker> MarkerClusterLayer::placedMarkers(const MapCamera& camera) {
+std::vector<MarkerClusterLayer::Placed> MarkerClusterLayer::placedMarkers(const MapCamera& camera) {
   const int z = int(std::floor(camera.zoom));
   if (spread_ && spread_->zoom != z) spread_.reset();
-  if (camera.zoom > options_.maxClusterZoom) return markers_;
-  std::vector<Marker> placed;
+  std::vector<Placed> placed;
+  if (camera.zoom > options_.maxClusterZoom) {
+    for (std::size_t i = 0; i < markers_.size(); ++i) placed.push_back({markers_[i], &rasters_[i]});
+    return placed;
+  }
   for (const auto& c : clustersAt(camera.zoom)) {
     if (c.members.size() == 1) {
-      placed.push_back(markers_[c.members.front()]);
+      placed.push_back({markers_[c.members.front()], &rasters_[c.members.front()]});
       continue;
     }
     if (spread_ && spread_->members == c.members) {
@@ -91,7 +94,7 @@ std::vector<Marker> MarkerClusterLayer::placedMarkers(const MapCamera& camera) {
         const double a = 2 * std::numbers::pi * double(k) / n - std::numbers::pi / 2;
         Marker m = markers_[c.members[k]];
         m.point = camera.screenToLatLng({centre.x + ring * std::cos(a), centre.y + ring * std::sin(a)});
-        placed.push_back(std::move(m));
+        placed.push_back({std::move(m), &rasters_[c.members[k]]});
       }
       continue;
     }
@@ -99,19 +102,19 @@ std::vector<Marker> MarkerClusterLayer::placedMarkers(const MapCamera& camera) {
     auto gestures = std::make_shared<MarkerGestures>();
     gestures->onTap = [this, c] { openCluster(c); };
     symbol.gestures = std::move(gestures);
-    placed.push_back(std::move(symbol));
+    placed.push_back({std::move(symbol), &symbolRasters_[c.members.size()]});
   }
   return placed;
 }
 
 void MarkerClusterLayer::paint(cairo_t* cr, const MapCamera& camera) {
-  for (const auto& m : placedMarkers(camera)) paintMarker(cr, m, camera);
+  for (const auto& p : placedMarkers(camera)) paintMarker(cr, p.marker, camera, p.raster);
 }
 
 std::shared_ptr<MarkerGestures> MarkerClusterLayer::hitTest(Point screen, const MapCamera& camera) {
   const auto placed = placedMarkers(camera);
   for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-    if (it->gestures && markerContains(*it, camera, screen)) return it->gestures;
+    if (it->marker.gestures && markerContains(it->marker, camera, screen)) return it->marker.gestures;
   }
   return nullptr;
 }

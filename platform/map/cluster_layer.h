@@ -59,8 +59,12 @@ class MarkerClusterLayer : public MapLayer {
     Point world;  // the cluster's place, at that zoom
     std::vector<std::size_t> members;
   };
+  struct Placed {
+    Marker marker;
+    MarkerRaster* raster;
+  };
   // The markers as drawn now: singles as they are, spread members moved onto their ring.
-  std::vector<Marker> placedMarkers(const MapCamera& camera);
+  std::vector<Placed> placedMarkers(const MapCamera& camera);
   Marker clusterSymbol(const Cluster& c, int z);
 
   std::vector<Marker> markers_;
@@ -68,6 +72,8 @@ class MarkerClusterLayer : public MapLayer {
   std::map<int, std::vector<Cluster>> byZoom_;
   std::vector<Cluster> none_;
   std::optional<Spread> spread_;
+  std::vector<MarkerRaster> rasters_;                 // one per marker
+  std::map<std::size_t, MarkerRaster> symbolRasters_;  // cluster symbols by count
 };
 
 }  // namespace platform::map

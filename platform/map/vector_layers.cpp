@@ -157,7 +157,33 @@ bool markerContains(const Marker& m, const MapCamera& camera, Point screen) {
   return x >= 0 && y >= 0 && x <= m.width && y <= m.height;
 }
 
-void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera) {
+namespace {
+
+double rasterMargin(const Marker& m) { return std::ceil(std::min(m.width, m.height) / 2); }
+
+bool makeRaster(const Marker& m, double scale, MarkerRaster& raster) {
+  const double margin = rasterMargin(m);
+  const int w = int(std::ceil((m.width + 2 * margin) * scale));
+  const int h = int(std::ceil((m.height + 2 * margin) * scale));
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  cairo_surface_set_device_scale(s, scale, scale);
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, margin, margin);
+  m.paint(cr, m.width, m.height);
+  cairo_destroy(cr);
+  raster.image = adoptSurface(s);
+  raster.scale = scale;
+  return true;
+}
+
+}  // namespace
+
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster) {
   if (!m.paint) return;
   const Point s = camera.latLngToScreen(m.point);
   const double reach = std::hypot(m.width, m.height);
@@ -165,17 +191,43 @@ void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera) {
   cairo_save(cr);
   const cairo_matrix_t mx = markerMatrix(m, camera);
   cairo_transform(cr, &mx);
-  m.paint(cr, m.width, m.height);
+  double scale = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &scale, &sy);
+  if (raster && m.rasterize && (raster->scale == scale || makeRaster(m, scale, *raster))) {
+    const double margin = rasterMargin(m);
+    cairo_translate(cr, -margin, -margin);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    // An upright-rule marker on a turned map is turned back by the same angle: straight up to rounding.
+    const bool straight = std::abs(ctm.xy) < 1e-9 && std::abs(ctm.yx) < 1e-9 && std::abs(ctm.xx - 1) < 1e-9 &&
+                          std::abs(ctm.yy - 1) < 1e-9;
+    if (straight) {
+      // An upright marker goes on whole device pixels and is copied as it is, staying sharp; it may
+      // sit up to half a pixel off its point.
+      ctm.xx = ctm.yy = 1;
+      ctm.xy = ctm.yx = 0;
+      ctm.x0 = std::round(ctm.x0 * scale) / scale;
+      ctm.y0 = std::round(ctm.y0 * scale) / scale;
+      cairo_set_matrix(cr, &ctm);
+    }
+    cairo_set_source_surface(cr, raster->image.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), straight ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+  } else {
+    m.paint(cr, m.width, m.height);
+  }
   cairo_restore(cr);
 }
 
 void MarkerLayer::setMarkers(std::vector<Marker> markers) {
   markers_ = std::move(markers);
+  rasters_.clear();
   requestRepaint();
 }
 
 void MarkerLayer::paint(cairo_t* cr, const MapCamera& camera) {
-  for (const auto& m : markers_) paintMarker(cr, m, camera);
+  rasters_.resize(markers_.size());
+  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i]);
 }
 
 std::shared_ptr<MarkerGestures> MarkerLayer::hitTest(Point screen, const MapCamera& camera) {

@@ -37,6 +37,17 @@ struct Marker {
   BoxPainter paint;
   // Null: the marker takes no gestures and what lies under it does.
   std::shared_ptr<MarkerGestures> gestures;
+  // Markers are painted once into a picture that later frames copy, since stroking and filling
+  // shapes costs far more than copying pixels. The picture holds the box and a margin of half the
+  // box's shorter side around it; a painter that draws further out, or whose look changes without
+  // a new Marker, sets this to false and is painted afresh every frame.
+  bool rasterize = true;
+};
+
+// The picture of one marker, made by its painter and kept by the layer that shows it.
+struct MarkerRaster {
+  std::shared_ptr<cairo_surface_t> image;
+  double scale = 0;  // device pixels per logical pixel it was made for
 };
 
 // The offset of the box's top-left corner from the marker's point.
@@ -45,7 +56,8 @@ Point alignmentOffset(Alignment a, double width, double height);
 cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera);
 // Whether the screen point lies inside the marker's turned box.
 bool markerContains(const Marker& m, const MapCamera& camera, Point screen);
-void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera);
+// Paints the marker; with a raster, through it (made on first use).
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster = nullptr);
 
 class MarkerLayer : public MapLayer {
  public:
@@ -59,6 +71,7 @@ class MarkerLayer : public MapLayer {
 
  private:
   std::vector<Marker> markers_;
+  std::vector<MarkerRaster> rasters_;  // one per marker
 };
 
 struct Polyline {

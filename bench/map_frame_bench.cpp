@@ -1,0 +1,164 @@
+// Time to paint one map frame at 1280 × 720 in software: the screen full of tiles, 500 markers,
+// 50 bordered polylines and 20 labelled polygons. Goal: under 8 ms on one core.
+
+#include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "platform/async/testing/run_loop.h"
+#include "platform/map/map_view.h"
+#include "platform/map/tile_layer.h"
+#include "platform/map/vector_layers.h"
+
+using namespace platform::map;
+
+namespace {
+
+// Tiles already decoded: the frame measures drawing, not loading.
+class MemoryTiles : public TileProvider {
+ public:
+  MemoryTiles() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
+    cairo_surface_flush(s);
+    auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+    std::mt19937 rng(7);
+    for (int i = 0; i < 256 * 256; ++i) d[i] = 0xFF000000u | (rng() & 0x00FFFFFFu);
+    cairo_surface_mark_dirty(s);
+    tile_ = adoptSurface(s);
+  }
+  platform::Task<TileResult> load(const TileId&, const platform::http::CancelHandle&) override {
+    return platform::Task<TileResult>::ready(TileResult{tile_, false});
+  }
+
+ private:
+  std::shared_ptr<cairo_surface_t> tile_;
+};
+
+struct Frame {
+  MapView view{MapViewOptions{{{39.5, -98.3}, 10, 0, 2, 20}, 0xFF424242, {}}};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  cairo_t* cr = cairo_create(surface);
+  std::shared_ptr<TileLayer> tiles = std::make_shared<TileLayer>(std::make_shared<MemoryTiles>(), TileLayerOptions{});
+  std::vector<std::shared_ptr<MapLayer>> all;  // tiles, polygons, polylines, markers
+
+  Frame() {
+    view.resize(1280, 720);
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> sx(0, 1280), sy(0, 720);
+    const MapCamera& cam = view.controller().camera();
+    auto anywhere = [&] { return cam.screenToLatLng({sx(rng), sy(rng)}); };
+
+    std::vector<Marker> markers;
+    for (int i = 0; i < 500; ++i) {
+      Marker m;
+      m.point = anywhere();
+      m.width = i % 5 == 0 ? 64 : 30;
+      m.height = 30;
+      m.alignment = i % 5 == 0 ? Alignment::BelowRight : Alignment::Center;
+      if (i % 5 == 0) {
+        // A waypoint label: text on a rounded box.
+        m.paint = [](cairo_t* cr, double w, double h) {
+          setSourceArgb(cr, 0xA0E040FB);
+          cairo_rectangle(cr, 0, 0, w, h);
+          cairo_fill(cr);
+          PangoLayout* layout = pango_cairo_create_layout(cr);
+          pango_layout_set_text(layout, "KSFO", -1);
+          setSourceArgb(cr, 0xFFFFFFFF);
+          cairo_move_to(cr, 4, 4);
+          pango_cairo_show_layout(cr, layout);
+          g_object_unref(layout);
+        };
+      } else {
+        m.paint = [](cairo_t* cr, double w, double h) {
+          setSourceArgb(cr, 0x9C000000);
+          cairo_arc(cr, w / 2, h / 2, w / 2, 0, 2 * M_PI);
+          cairo_fill_preserve(cr);
+          setSourceArgb(cr, 0xFFFFFFFF);
+          cairo_set_line_width(cr, 2);
+          cairo_stroke(cr);
+        };
+      }
+      markers.push_back(std::move(m));
+    }
+
+    // Route-like lines: 20 points each, wandering a few dozen pixels per leg (a line that zigzags
+    // across the whole screen nineteen times costs Cairo several times more).
+    std::vector<Polyline> lines;
+    std::uniform_real_distribution<double> step(-40, 40);
+    for (int i = 0; i < 50; ++i) {
+      Polyline l;
+      Point p{sx(rng), sy(rng)};
+      for (int k = 0; k < 20; ++k) {
+        l.points.push_back(cam.screenToLatLng(p));
+        p = p + Point{step(rng), step(rng)};
+      }
+      l.width = 4;
+      l.color = 0xFFE040FB;
+      l.borderWidth = 1;
+      l.borderColor = 0xFF000000;
+      lines.push_back(std::move(l));
+    }
+
+    std::vector<Polygon> polygons;
+    for (int i = 0; i < 20; ++i) {
+      Polygon p;
+      const Point c{sx(rng), sy(rng)};
+      for (int k = 0; k < 12; ++k) {
+        const double a = k * M_PI / 6;
+        p.points.push_back(cam.screenToLatLng({c.x + 80 * std::cos(a), c.y + 60 * std::sin(a)}));
+      }
+      p.fillColor = 0x402196F3;
+      p.borderColor = 0xFF2196F3;
+      p.borderWidth = 2;
+      p.label = "R-2508";
+      polygons.push_back(std::move(p));
+    }
+
+    all = {tiles, std::make_shared<PolygonLayer>(polygons), std::make_shared<PolylineLayer>(lines),
+           std::make_shared<MarkerLayer>(markers)};
+    view.setLayers(all);
+    // One paint asks for the tiles; their answers arrive through the main loop.
+    view.paint(cr);
+    platform::testing::runUntil([&] { return tiles->pendingCount() == 0; });
+  }
+  ~Frame() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+};
+
+void paintFrames(benchmark::State& state, double zoom, double rotation) {
+  Frame f;
+  f.view.controller().move(f.view.controller().camera().center, zoom, rotation);
+  f.view.paint(f.cr);
+  platform::testing::runUntil([&] { return f.tiles->pendingCount() == 0; });
+  for (auto _ : state) {
+    f.view.paint(f.cr);
+    cairo_surface_flush(f.surface);
+    benchmark::ClobberMemory();
+  }
+  state.counters["tiles"] = double(f.tiles->cachedCount());
+}
+
+void BM_MapFrame_NorthUp(benchmark::State& state) { paintFrames(state, 10, 0); }
+
+// One layer at a time, to see where a frame's time goes: 0 tiles, 1 polygons, 2 polylines, 3 markers.
+void BM_MapLayerAlone(benchmark::State& state) {
+  Frame f;
+  f.view.setLayers({f.all[state.range(0)]});
+  for (auto _ : state) {
+    f.view.paint(f.cr);
+    cairo_surface_flush(f.surface);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_MapFrame_TurnedFractionalZoom(benchmark::State& state) { paintFrames(state, 10.4, 30); }
+
+}  // namespace
+
+BENCHMARK(BM_MapFrame_NorthUp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame_TurnedFractionalZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapLayerAlone)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
