@@ -589,13 +589,23 @@ Task<DestinationList> MainDatabaseHelper::findNearestAirportsWithRunways(Coordin
       " AS distance FROM airports a JOIN airportrunways r ON a.DLID = r.DLID "
       "WHERE a.Type = 'AIRPORT' AND CAST(r.Length AS INTEGER) >= ?7";
   const std::string tail = " ORDER BY distance ASC LIMIT " + std::to_string(kResultCap);
-  // First within a degree: when that already gives the full count, no row farther away could be
+  // First within 1°, then 3°: when a band already gives the full count, no row farther away could be
   // among the nearest; otherwise the whole table decides. Same answer, far fewer rows read.
-  Args args = nearArgs(position, 1.0);
-  args.push_back(static_cast<std::int64_t>(minimumLength));
-  auto rows = co_await query(select + " AND " + nearWhere("a.ARPLatitude", "a.ARPLongitude") + tail, args);
-  if (rows.size() < static_cast<std::size_t>(kResultCap)) {
-    rows = co_await query(select + tail, args);  // ?4 to ?6 stay bound but unused
+  Rows rows;
+  bool full = false;
+  for (double radius : {1.0, 3.0}) {
+    Args args = nearArgs(position, radius * radius);
+    args.push_back(static_cast<std::int64_t>(minimumLength));
+    rows = co_await query(select + " AND " + nearWhere("a.ARPLatitude", "a.ARPLongitude") + tail, std::move(args));
+    if (rows.size() >= static_cast<std::size_t>(kResultCap)) {
+      full = true;
+      break;
+    }
+  }
+  if (!full) {
+    Args args = nearArgs(position, 0);  // ?4 to ?6 stay bound but unused
+    args.push_back(static_cast<std::int64_t>(minimumLength));
+    rows = co_await query(select + tail, std::move(args));
   }
   Rows firstOfEach;
   for (auto& row : rows) {
