@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "brenmoor/destination/destination.h"
 
 namespace brenmoor {
 
@@ -15,11 +14,61 @@ namespace {
 
 using nlohmann::json;
 
-// The app's own coordinate text, anywhere in a word.
+// The app's own coordinate text "DDDMMSSH,DDDMMSSH" (degrees, minutes, seconds, hemisphere).
+constexpr std::size_t kCoordinateTextLength = 17;
+
 const std::regex& coordinatePattern() {
   static const std::regex pattern(
       "([0-9][0-9][0-9])([0-9][0-9])([0-9][0-9])([NS]),([0-9][0-9][0-9])([0-9][0-9])([0-9][0-9])([EW])");
   return pattern;
+}
+
+struct Angle {
+  int degrees;
+  int minutes;
+  int seconds;
+  char hemisphere;
+};
+
+int digits(std::string_view text) {
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+// One angle in the filing notation: degrees without leading zeros, two digits each of minutes and
+// seconds, the hemisphere letter (the positive one for zero, as the app writes it everywhere).
+std::string filingAngle(const Angle& a, char positive) {
+  const bool zero = a.degrees == 0 && a.minutes == 0 && a.seconds == 0;
+  std::string out = std::to_string(a.degrees);
+  out += static_cast<char>('0' + a.minutes / 10);
+  out += static_cast<char>('0' + a.minutes % 10);
+  out += static_cast<char>('0' + a.seconds / 10);
+  out += static_cast<char>('0' + a.seconds % 10);
+  out += zero ? positive : a.hemisphere;
+  return out;
+}
+
+bool inRange(const Angle& a, int maxDegrees) {
+  if (a.minutes > 59 || a.seconds > 59) return false;
+  return a.degrees < maxDegrees || (a.degrees == maxDegrees && a.minutes == 0 && a.seconds == 0);
+}
+
+// The filing notation of the first coordinate text in the word whose parts are in range (latitude
+// up to 90, longitude up to 180, minutes and seconds up to 59). It is written from the typed digits,
+// not through a number, so that no second is lost to rounding on the way.
+std::optional<std::string> filingCoordinate(std::string_view word) {
+  for (std::size_t at = 0; at + kCoordinateTextLength <= word.size(); ++at) {
+    std::match_results<std::string_view::const_iterator> m;
+    const auto begin = word.begin() + static_cast<std::ptrdiff_t>(at);
+    if (!std::regex_match(begin, begin + kCoordinateTextLength, m, coordinatePattern())) continue;
+    auto group = [&](int i) { return std::string_view(&*m[i].first, static_cast<std::size_t>(m[i].length())); };
+    const Angle lat{digits(group(1)), digits(group(2)), digits(group(3)), group(4)[0]};
+    const Angle lon{digits(group(5)), digits(group(6)), digits(group(7)), group(8)[0]};
+    if (!inRange(lat, 90) || !inRange(lon, 180)) continue;
+    return filingAngle(lat, 'N') + "/" + filingAngle(lon, 'E');
+  }
+  return std::nullopt;
 }
 
 // The instants a DateTime can show: 0001-01-01 to 9999-12-31, UTC (with a day's margin for the zone).
@@ -124,12 +173,8 @@ std::string PlanLmfs::formatRoute(std::string_view route) {
   for (;;) {
     const auto blank = route.find(' ', start);
     const auto word = route.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
-    std::optional<Coordinate> coordinate;
-    if (std::regex_search(word.begin(), word.end(), coordinatePattern())) {
-      coordinate = Destination::tryParseSexagesimal(word);
-    }
-    if (coordinate) {
-      out += Destination::toSexagesimalLmfs(*coordinate);
+    if (auto coordinate = filingCoordinate(word)) {
+      out += *coordinate;
     } else {
       out += word;
     }

@@ -59,9 +59,10 @@ struct PlanLmfs {
 
   // The route in filing notation: split at every single blank (two blanks give an empty word); a word
   // holding the app's coordinate text "DDDMMSSH,DDDMMSSH" is replaced as a whole by the filing
-  // notation "DMMSSH/DMMSSH" of the coordinate; each word is written followed by one blank. A word
-  // whose coordinate text is out of range (latitude over 90, minutes over 59, ...) is kept as typed,
-  // so the provider rejects it, rather than being filed as some other point.
+  // notation "DMMSSH/DMMSSH" of the first such text in range; each word is written followed by one
+  // blank. A word whose coordinate texts are all out of range (latitude over 90, minutes over 59,
+  // ...) is kept as typed, so that the provider rejects it rather than it being filed as some other
+  // point.
   static std::string formatRoute(std::string_view route);
 
   // "2024-05-01 13:45" -> "2024-05-01T13:45:00": the first blank becomes "T", ":00" is appended.

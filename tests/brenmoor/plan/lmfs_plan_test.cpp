@@ -112,6 +112,12 @@ TEST(PlanLmfsTest, FormatRouteRewritesCoordinateWordsAndEndsEachWordWithABlank) 
       {"A  B", "A  B "},                                        // two blanks: an empty word
       {" A", " A "},                                            // no trimming
       {"0050000S,0013000E", "50000S/13000E "},                  // degrees lose their leading zeros
+      {"0423015N,0711059W", "423015N/711059W "},                // seconds survive the round trip
+      {"0895959S,1795959E", "895959S/1795959E "},
+      {"0900000N,1800000W", "900000N/1800000W "},               // the largest values
+      {"0900001N,0973000W", "0900001N,0973000W "},              // just past the pole: kept as typed
+      {"0000000S,0000000W", "00000N/00000E "},                  // zero is north and east
+      {"0950000N,0973000W0380000N,0973000W", "380000N/973000W "},  // the first text in range
       {"X0380000N,0973000WY V1", "380000N/973000W V1 "},        // the whole word is replaced
       {"0380000N 0973000W", "0380000N 0973000W "},              // no comma: not a coordinate
       {"0950000N,0973000W", "0950000N,0973000W "},              // latitude out of range: kept as typed
