@@ -145,10 +145,14 @@ void paintFrames(benchmark::State& state, double zoom, double rotation) {
 
 void BM_MapFrame_NorthUp(benchmark::State& state) { paintFrames(state, 10, 0); }
 
-// One layer at a time, to see where a frame's time goes: 0 tiles, 1 polygons, 2 polylines, 3 markers.
+// One layer at a time, to see where a frame's time goes: 0 tiles, 1 polygons, 2 polylines, 3 markers;
+// second argument 1: turned by 30° at zoom 10.4.
 void BM_MapLayerAlone(benchmark::State& state) {
   Frame f;
   f.view.setLayers({f.all[state.range(0)]});
+  if (state.range(1)) f.view.controller().move(f.view.controller().camera().center, 10.4, 30);
+  f.view.paint(f.cr);
+  platform::testing::runUntil([&] { return f.tiles->pendingCount() == 0; });
   for (auto _ : state) {
     f.view.paint(f.cr);
     cairo_surface_flush(f.surface);
@@ -161,4 +165,4 @@ void BM_MapFrame_TurnedFractionalZoom(benchmark::State& state) { paintFrames(sta
 
 BENCHMARK(BM_MapFrame_NorthUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapFrame_TurnedFractionalZoom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapLayerAlone)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);

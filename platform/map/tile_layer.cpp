@@ -101,8 +101,9 @@ std::vector<TileId> TileLayer::visibleTiles(const MapCamera& camera) const {
   return tiles;
 }
 
-void TileLayer::update(const MapCamera& camera) {
-  const auto tiles = visibleTiles(camera);
+void TileLayer::update(const MapCamera& camera) { updateFor(visibleTiles(camera)); }
+
+void TileLayer::updateFor(const std::vector<TileId>& tiles) {
   std::unordered_set<TileId, TileIdHash> wanted;
   const std::int64_t now = clock_.monotonicMs();
   for (const auto& t : tiles) {
@@ -170,8 +171,8 @@ bool TileLayer::drawFallback(cairo_t* cr, const TileId& id, double dx, double dy
 }
 
 void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
-  update(camera);
   const auto tiles = visibleTiles(camera);
+  updateFor(tiles);
   if (tiles.empty()) return;
   const int z = tiles.front().z;
   const double scale = std::exp2(camera.zoom - z);

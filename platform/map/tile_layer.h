@@ -65,6 +65,7 @@ class TileLayer : public MapLayer {
     TileLayer* layer;
   };
 
+  void updateFor(const std::vector<TileId>& tiles);
   void request(const TileId& id);
   void finished(const TileId& id, std::uint64_t serial, const TileResult& result, bool failed);
   // The picture of the tile, or of its nearest loaded ancestor with the part of it to draw.
