@@ -29,9 +29,9 @@ void onReply(const char* text, void* data) {
   reply->value = json::parse(text);
 }
 
-// Encodes a tone of the given number of 1152-sample MP3 frames at 44.1 kHz to an MP3 file.
-bool makeMp3(const std::string& path, int frames) {
-  const std::string description = "audiotestsrc num-buffers=" + std::to_string(frames) +
+// Encodes a tone (or silence) of the given number of 1152-sample MP3 frames at 44.1 kHz to a file.
+bool makeMp3(const std::string& path, int frames, const char* wave = "sine") {
+  const std::string description = "audiotestsrc wave=" + std::string(wave) + " num-buffers=" + std::to_string(frames) +
                                   " samplesperbuffer=1152 ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! "
                                   "lamemp3enc ! filesink location=\"" + path + "\"";
   GError* error = nullptr;
@@ -61,7 +61,8 @@ class AudioPlayerTest : public ::testing::Test {
     assets_ = std::string(root_) + "/assets";
     g_mkdir_with_parents((assets_ + "/audio/traffic_alerts").c_str(), 0700);
     encoded_ = makeMp3(assets_ + "/audio/traffic_alerts/short.mp3", 8) &&
-               makeMp3(assets_ + "/audio/traffic_alerts/long.mp3", 800) && makeMp3(std::string(root_) + "/outside.mp3", 8);
+               makeMp3(assets_ + "/audio/traffic_alerts/long.mp3", 800) && makeMp3(std::string(root_) + "/outside.mp3", 8) &&
+               makeMp3(assets_ + "/audio/silence.mp3", 8, "silence");
     g_file_set_contents((assets_ + "/audio/not_audio.mp3").c_str(), "this is no sound", -1, nullptr);
     symlink((std::string(root_) + "/outside.mp3").c_str(), (assets_ + "/audio/link_out.mp3").c_str());
   }
@@ -176,6 +177,21 @@ TEST_F(AudioPlayerTest, BadCallsGetErrorAnswers) {
   }
   // The player that failed still plays the next clip.
   EXPECT_EQ(call("play", {{"asset", "audio/traffic_alerts/short.mp3"}}), kCompleted);
+}
+
+// With the desktop's own output, whatever this machine has (perhaps no sound device at all), a clip
+// is answered: played to its end or failed, never left hanging. The clip is silent.
+TEST_F(AudioPlayerTest, TheDesktopOutputAnswersEvenWithoutASoundDevice) {
+  BrenmoorPluginRegistrar* registrar =
+      brenmoor_plugin_registry_get_registrar_for_plugin(brenmoor_view_get_registry(view_), audio_player::kRegistrarName);
+  audio_player_plugin_register_with_registrar(registrar);
+  g_object_unref(registrar);
+  const json reply = call("play", {{"asset", "audio/silence.mp3"}});
+  if (reply.contains("error")) {
+    EXPECT_EQ(reply["error"]["code"], "playback_failed") << reply.dump();
+  } else {
+    EXPECT_EQ(reply, kCompleted);
+  }
 }
 
 TEST_F(AudioPlayerTest, DestroyingTheViewWhilePlayingIsSafe) {
