@@ -11,6 +11,10 @@
 //
 // Caution, as with every C++ coroutine: a lambda coroutine's captures live in the lambda object,
 // not in the coroutine frame. Pass what the coroutine needs as parameters (by value).
+//
+// Caution, g++ 12: temporaries inside a co_await expression (a lambda passed straight to
+// worker.run(), say) can be destroyed twice. Name the callable and the task first:
+//   auto job = [..] { .. };  auto task = worker.run(std::move(job));  auto r = co_await task;
 
 #include <coroutine>
 #include <exception>
