@@ -6,6 +6,7 @@
 
 #include "brenmoor/faa_dates.h"
 #include "platform/async/worker.h"
+#include "platform/text/utf8.h"
 
 namespace brenmoor {
 
@@ -81,7 +82,8 @@ std::string ChartCatalogue::readInstalledCycle(const std::string& dataDir, const
       if (ch == '\n' || ch == '\r') break;
       line.push_back(ch);
     }
-    return line;
+    // A manifest that is not UTF-8 text cannot be read.
+    return platform::text::isValidUtf8(line) ? line : "";
   } catch (...) {
     return "";
   }

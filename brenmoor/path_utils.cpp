@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "brenmoor/constants.h"
 #include "brenmoor/data/main_database_helper.h"
 #include "platform/async/worker.h"
 #include "platform/time/clock.h"
@@ -17,9 +18,6 @@ namespace fs = std::filesystem;
 namespace brenmoor {
 
 namespace {
-
-// PDF documents have no viewer; they are not listed.
-constexpr bool kShowPdf = false;
 
 const std::regex& expCsup() {
   static const std::regex re("^CSUP");
@@ -112,7 +110,7 @@ platform::Task<std::vector<std::string>> PathUtils::getDocumentsNames(std::strin
       std::string p = it->path().string();
       std::string ext = lowerExtension(p);
       bool keep = ext == ".txt" || ext == ".kml" || ext == ".geojson" || isPictureFile(p) ||
-                  (kShowPdf && ext == ".pdf");
+                  (Constants::shouldShowPdf && ext == ".pdf");
       if (keep) out.push_back(std::move(p));
     }
     return out;

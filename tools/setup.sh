@@ -12,7 +12,7 @@ packages=(
   libsecret-1-dev libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 x11-utils imagemagick
-  geographiclib-tools gpsbabel
+  geographiclib-tools gpsbabel python3-ephem
   locales fonts-dejavu-core
 )
 missing=()

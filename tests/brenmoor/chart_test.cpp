@@ -141,12 +141,14 @@ TEST(ChartCatalogue, InstalledCycleIsTheManifestsFirstLine) {
   dir.write("SE_SEC", "");
   dir.write("SC_SEC", "\nlater lines do not count\n");
   dir.write("SW_SEC", "2504");
+  dir.write("AK_TAC", "25\xff\xfe01\n");
   std::filesystem::create_directory(std::filesystem::path(dir.str()) / "EC_SEC");  // a folder, unreadable
   struct Case {
     const char* file;
     const char* cycle;
   } cases[] = {{"NE_SEC", "2501"}, {"NC_SEC", "2502"}, {"NW_SEC", "2503"}, {"SE_SEC", ""},
-               {"SC_SEC", ""},     {"SW_SEC", "2504"}, {"EC_SEC", ""},     {"AK_SEC", ""}};
+               {"SC_SEC", ""},     {"SW_SEC", "2504"}, {"EC_SEC", ""},     {"AK_SEC", ""},
+               {"AK_TAC", ""}};
   for (const auto& c : cases) EXPECT_EQ(ChartCatalogue::readInstalledCycle(dir.str(), c.file), c.cycle) << c.file;
 }
 
