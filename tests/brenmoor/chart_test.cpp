@@ -141,7 +141,7 @@ TEST(ChartCatalogue, InstalledCycleIsTheManifestsFirstLine) {
   dir.write("SE_SEC", "");
   dir.write("SC_SEC", "\nlater lines do not count\n");
   dir.write("SW_SEC", "2504");
-  dir.write("AK_TAC", "25\xff\xfe01\n");
+  dir.write("AK_TAC", "25\xff\xfe" "01\n");
   std::filesystem::create_directory(std::filesystem::path(dir.str()) / "EC_SEC");  // a folder, unreadable
   struct Case {
     const char* file;
