@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <regex>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,14 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-// The app's own coordinate text "DDDMMSSH,DDDMMSSH" (degrees, minutes, seconds, hemisphere).
+// The app's own coordinate text "DDDMMSSH,DDDMMSSH": three digits of degrees, two of minutes and two
+// of seconds with N or S, a comma, the same for the longitude with E or W.
 constexpr std::size_t kCoordinateTextLength = 17;
-
-const std::regex& coordinatePattern() {
-  static const std::regex pattern(
-      "([0-9][0-9][0-9])([0-9][0-9])([0-9][0-9])([NS]),([0-9][0-9][0-9])([0-9][0-9])([0-9][0-9])([EW])");
-  return pattern;
-}
 
 struct Angle {
   int degrees;
@@ -34,6 +29,22 @@ int digits(std::string_view text) {
   int value = 0;
   for (char c : text) value = value * 10 + (c - '0');
   return value;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "DDDMMSS" followed by one of the two hemisphere letters; `text` holds at least 8 characters.
+std::optional<Angle> angleAt(std::string_view text, char positive, char negative) {
+  for (std::size_t i = 0; i < 7; ++i) {
+    if (!isDigit(text[i])) return std::nullopt;
+  }
+  if (text[7] != positive && text[7] != negative) return std::nullopt;
+  return Angle{digits(text.substr(0, 3)), digits(text.substr(3, 2)), digits(text.substr(5, 2)), text[7]};
+}
+
+bool inRange(const Angle& a, int maxDegrees) {
+  if (a.minutes > 59 || a.seconds > 59) return false;
+  return a.degrees < maxDegrees || (a.degrees == maxDegrees && a.minutes == 0 && a.seconds == 0);
 }
 
 // One angle in the filing notation: degrees without leading zeros, two digits each of minutes and
@@ -49,24 +60,17 @@ std::string filingAngle(const Angle& a, char positive) {
   return out;
 }
 
-bool inRange(const Angle& a, int maxDegrees) {
-  if (a.minutes > 59 || a.seconds > 59) return false;
-  return a.degrees < maxDegrees || (a.degrees == maxDegrees && a.minutes == 0 && a.seconds == 0);
-}
-
 // The filing notation of the first coordinate text in the word whose parts are in range (latitude
 // up to 90, longitude up to 180, minutes and seconds up to 59). It is written from the typed digits,
 // not through a number, so that no second is lost to rounding on the way.
 std::optional<std::string> filingCoordinate(std::string_view word) {
   for (std::size_t at = 0; at + kCoordinateTextLength <= word.size(); ++at) {
-    std::match_results<std::string_view::const_iterator> m;
-    const auto begin = word.begin() + static_cast<std::ptrdiff_t>(at);
-    if (!std::regex_match(begin, begin + kCoordinateTextLength, m, coordinatePattern())) continue;
-    auto group = [&](int i) { return std::string_view(&*m[i].first, static_cast<std::size_t>(m[i].length())); };
-    const Angle lat{digits(group(1)), digits(group(2)), digits(group(3)), group(4)[0]};
-    const Angle lon{digits(group(5)), digits(group(6)), digits(group(7)), group(8)[0]};
-    if (!inRange(lat, 90) || !inRange(lon, 180)) continue;
-    return filingAngle(lat, 'N') + "/" + filingAngle(lon, 'E');
+    const auto text = word.substr(at, kCoordinateTextLength);
+    const auto lat = angleAt(text, 'N', 'S');
+    if (!lat || text[8] != ',') continue;
+    const auto lon = angleAt(text.substr(9), 'E', 'W');
+    if (!lon || !inRange(*lat, 90) || !inRange(*lon, 180)) continue;
+    return filingAngle(*lat, 'N') + "/" + filingAngle(*lon, 'E');
   }
   return std::nullopt;
 }
