@@ -127,7 +127,7 @@ TEST_F(SettingsTest, NumbersAreStoredInTheirShortestTextAndReadBackAfterARestart
 }
 
 TEST_F(SettingsTest, TextsWithApostrophesCommasAndSqlRoundTrip) {
-  for (const std::string text : {std::string("O'Hare, Chicago"), std::string("x'); DROP TABLE settings; --"),
+  for (const std::string& text : {std::string("O'Hare, Chicago"), std::string("x'); DROP TABLE settings; --"),
                                  std::string(""), std::string("Zürich \"LSZH\"\n2nd line")}) {
     settings_->setLastRouteEntry(text);
     EXPECT_EQ(stored("key-last-route-entry"), text);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cfloat>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -17,19 +16,26 @@ using platform::testing::runUntil;
 
 namespace {
 
-// The location service lives on the system bus. For this program the "system bus" is the private
-// session bus of the test run (where nothing owns the service's name unless a test does), or, with no
-// session bus, an address that cannot be reached. Set before GLib first looks at the bus.
-const bool kBusRedirected = [] {
-  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", session && *session ? session : "unix:path=/nonexistent/brenmoor-test-bus", 1);
-  return true;
-}();
+// The location service lives on the system bus. For this program the "system bus" is a private bus
+// of its own (other test programs run at the same time and must not see the fake service), or, when
+// no bus daemon can be started, an address that cannot be reached.
+GTestDBus* privateBus = nullptr;  // reachable for the whole run
 
-bool haveBus() {
-  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return session && *session;
-}
+class PrivateBusEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    privateBus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(privateBus);
+    const char* address = g_test_dbus_get_bus_address(privateBus);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address ? address : "unix:path=/nonexistent/brenmoor-test-bus", 1);
+  }
+  // Only the daemon is stopped: waiting for every bus connection to close is not this test's business.
+  void TearDown() override { g_test_dbus_stop(privateBus); }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateBusEnvironment);
+
+bool haveBus() { return privateBus && g_test_dbus_get_bus_address(privateBus); }
 
 constexpr const char* kIntrospection = R"(
 <node>
@@ -76,7 +82,7 @@ class FakeLocationService {
  public:
   FakeLocationService(bool silent, unsigned accuracyLevel) : silent_(silent), accuracyLevel_(accuracyLevel) {
     GError* error = nullptr;
-    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (!connection_) throw std::runtime_error(error->message);
     node_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable vtable = {&FakeLocationService::onCall, &FakeLocationService::onGet,
@@ -269,7 +275,7 @@ TEST(Gps, MissingServiceCountsAsDeniedQuickly) {
 }
 
 TEST(Gps, SilentServiceIsBoundedByTheTimeOut) {
-  if (!haveBus()) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+  if (!haveBus()) GTEST_SKIP() << "no private message bus could be started";
   FakeLocationService service(/*silent=*/true, 8);
   platform::FakeClock clock;
   const Gps gps = quickGps(clock);
@@ -285,7 +291,7 @@ TEST(Gps, SilentServiceIsBoundedByTheTimeOut) {
 }
 
 TEST(Gps, WorkingServiceGivesItsFixesWithUnknownsAsZero) {
-  if (!haveBus()) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+  if (!haveBus()) GTEST_SKIP() << "no private message bus could be started";
   FakeLocationService service(/*silent=*/false, 8);
   platform::FakeClock clock;
   const Gps gps = quickGps(clock);
@@ -302,7 +308,7 @@ TEST(Gps, WorkingServiceGivesItsFixesWithUnknownsAsZero) {
 }
 
 TEST(Gps, StreamDeliversEveryFixUntilCancelled) {
-  if (!haveBus()) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+  if (!haveBus()) GTEST_SKIP() << "no private message bus could be started";
   FakeLocationService service(/*silent=*/false, 8);
   const Gps gps = quickGps(platform::RealClock::instance());
   auto stream = gps.getStream();
@@ -322,7 +328,7 @@ TEST(Gps, StreamDeliversEveryFixUntilCancelled) {
 }
 
 TEST(Gps, ServiceWithNoAccuracyAvailableIsDisabled) {
-  if (!haveBus()) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+  if (!haveBus()) GTEST_SKIP() << "no private message bus could be started";
   FakeLocationService service(/*silent=*/false, 0);
   EXPECT_TRUE(runTask(quickGps(platform::RealClock::instance()).isDisabled()));
 }

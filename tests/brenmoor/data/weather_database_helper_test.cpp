@@ -113,7 +113,9 @@ TEST_F(WeatherDatabaseTest, NotamsReplaceByStationAndAreNeverEmptied) {
   auto rows = runTask(helper_->getAllNotams());
   ASSERT_EQ(rows.size(), 2u);
   for (const auto& r : rows) {
-    if (asText(r, "station") == "KBOS") EXPECT_EQ(asText(r, "raw"), "second");
+    if (asText(r, "station") == "KBOS") {
+      EXPECT_EQ(asText(r, "raw"), "second");
+    }
   }
   EXPECT_EQ(runTask(helper_->addNotam(Row{{"no such column", std::string("x")}})), -1);
 }
