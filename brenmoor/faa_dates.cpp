@@ -1,7 +1,5 @@
 #include "brenmoor/faa_dates.h"
 
-#include <regex>
-
 #include "platform/text/number_text.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
@@ -68,11 +66,11 @@ std::string FaaDates::getVersionRange(std::string_view cycle) {
 }
 
 std::string FaaDates::getNextCycle(std::string_view cycle) {
-  static const std::regex range(R"(\((.*)-(.*)\))");
-  std::string r = getVersionRange(cycle);
-  std::smatch m;
-  if (!std::regex_match(r, m, range) || m[1].length() == 0) return kNoCycle;
-  auto start = platform::parseDateTime(m[1].str(), kRangePattern, true);
+  // "(start-end)": the start is the text before the last "-".
+  const std::string r = getVersionRange(cycle);
+  const auto dash = r.rfind('-');
+  if (r.size() < 3 || r.front() != '(' || r.back() != ')' || dash == std::string::npos || dash <= 1) return kNoCycle;
+  auto start = platform::parseDateTime(r.substr(1, dash - 1), kRangePattern, true);
   if (!start) return kNoCycle;
   // 29 days past the first day's local midnight lies inside the following cycle in every zone.
   return getCurrentCycle(start->ms() + 29 * platform::kMsPerDay);

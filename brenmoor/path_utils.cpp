@@ -19,11 +19,6 @@ namespace brenmoor {
 
 namespace {
 
-const std::regex& expCsup() {
-  static const std::regex re("^CSUP");
-  return re;
-}
-
 std::string lowerExtension(std::string_view path) {
   std::string ext = fs::path(std::string(path)).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
@@ -53,7 +48,7 @@ bool PathUtils::isSafeComponent(std::string_view name) {
          name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-bool PathUtils::isCsupName(std::string_view name) { return std::regex_search(std::string(name), expCsup()); }
+bool PathUtils::isCsupName(std::string_view name) { return name.starts_with("CSUP"); }
 
 std::string PathUtils::platePathInFolder(const std::string& dataDir, const std::string& folder,
                                          const std::string& name) {
@@ -162,9 +157,13 @@ platform::Task<void> PathUtils::writeTrack(std::string folder, std::string kml, 
   });
 }
 
-const std::regex& PathUtils::expNoDelete() {
-  static const std::regex re("^tiles/[0-9]*/[0-7]/.*");
-  return re;
+bool PathUtils::isNoDeletePath(std::string_view line) {
+  constexpr std::string_view kTiles = "tiles/";
+  if (!line.starts_with(kTiles)) return false;
+  std::size_t i = kTiles.size();
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+  // "/", one zoom digit 0..7, "/"; whatever follows.
+  return i + 2 < line.size() && line[i] == '/' && line[i + 1] >= '0' && line[i + 1] <= '7' && line[i + 2] == '/';
 }
 
 }  // namespace brenmoor

@@ -12,7 +12,6 @@
 // File work runs on the shared worker pool; tasks finish on the main context.
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +69,10 @@ class PathUtils {
   // Writes the KML text whole to a new track file in the folder; fails when it cannot be written.
   static platform::Task<void> writeTrack(std::string folder, std::string kml, const platform::Clock& clock);
 
-  // Installed tile paths of zoom levels 0 to 7, which an uninstall leaves in place.
-  static const std::regex& expNoDelete();
+  // Installed tile paths of zoom levels 0 to 7, which an uninstall leaves in place: manifest lines
+  // matching kNoDeletePattern.
+  static constexpr char kNoDeletePattern[] = "^tiles/[0-9]*/[0-7]/.*";
+  static bool isNoDeletePath(std::string_view manifestLine);
 
   static constexpr char kPlatesFolder[] = "plates";
   static constexpr char kCsupFolder[] = "afd";

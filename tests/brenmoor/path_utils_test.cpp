@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "destination/navdb_fixture.h"
 #include "platform/async/testing/run_loop.h"
@@ -104,11 +105,19 @@ TEST(PathUtils, FileKinds) {
   EXPECT_EQ(PathUtils::filename("/a/b/c.kml"), "c.kml");
   EXPECT_EQ(PathUtils::filename("c.kml"), "c.kml");
   EXPECT_EQ(PathUtils::getLocalFilePath("/data", "NE_SEC"), "/data/NE_SEC.zip");
-  EXPECT_TRUE(std::regex_search("tiles/0/7/12/34.webp", PathUtils::expNoDelete()));
-  EXPECT_TRUE(std::regex_search("tiles/13/0/0/0.webp", PathUtils::expNoDelete()));
-  EXPECT_FALSE(std::regex_search("tiles/0/8/12/34.webp", PathUtils::expNoDelete()));
-  EXPECT_FALSE(std::regex_search("tiles/0/10/1/1.webp", PathUtils::expNoDelete()));
-  EXPECT_FALSE(std::regex_search("x/tiles/0/5/1/1.webp", PathUtils::expNoDelete()));
+  EXPECT_TRUE(PathUtils::isNoDeletePath("tiles/0/7/12/34.webp"));
+  EXPECT_TRUE(PathUtils::isNoDeletePath("tiles/13/0/0/0.webp"));
+  EXPECT_FALSE(PathUtils::isNoDeletePath("tiles/0/8/12/34.webp"));
+  EXPECT_FALSE(PathUtils::isNoDeletePath("tiles/0/10/1/1.webp"));
+  EXPECT_FALSE(PathUtils::isNoDeletePath("x/tiles/0/5/1/1.webp"));
+  EXPECT_TRUE(PathUtils::isNoDeletePath("tiles//3/"));
+  EXPECT_FALSE(PathUtils::isNoDeletePath("tiles/0/3"));
+  EXPECT_FALSE(PathUtils::isNoDeletePath("tiles/a/3/1.webp"));
+  // The pattern itself agrees on these.
+  for (const char* line : {"tiles/0/7/12/34.webp", "tiles/0/8/1.webp", "tiles//3/", "tiles/12/0/x", "tiles/0/3",
+                           "tiles/1/2/a\nb", "Tiles/1/2/"}) {
+    EXPECT_EQ(PathUtils::isNoDeletePath(line), std::regex_search(line, std::regex(PathUtils::kNoDeletePattern))) << line;
+  }
 }
 
 TEST_F(PathUtilsTest, DocumentsOfAFolder) {
