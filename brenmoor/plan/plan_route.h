@@ -1,0 +1,71 @@
+#pragma once
+// The one active route and its entries, as far as the shared state and its one-second tick use
+// them: entries, the current entry, the expanded destination list, the three route lines and the
+// change counter. Legs, totals, waypoint passage and airway/procedure expansion come with the
+// flight-planning work and fill update() and the recomputation behind addDirectTo().
+//
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brenmoor/coordinate.h"
+#include "brenmoor/destination/destination.h"
+#include "platform/notify/value_notifier.h"
+
+namespace brenmoor {
+
+// One route entry: the destination the user entered and, for an airway or procedure, its points.
+struct Waypoint {
+  explicit Waypoint(DestinationPtr entered, DestinationList expansion = {}, int expansionIndex = 0)
+      : enteredDestination(std::move(entered)), expansion(std::move(expansion)), expansionIndex(expansionIndex) {}
+
+  DestinationPtr enteredDestination;
+  DestinationList expansion;
+  int expansionIndex = 0;
+
+  // The point of the expansion at the expansion index when there is an expansion, else the entered
+  // destination.
+  DestinationPtr destination() const;
+};
+
+class PlanRoute {
+ public:
+  static constexpr double kDefaultAltitudeFeet = 3000;
+  static constexpr int kDefaultForecastHour = 6;
+
+  // Records a destination as recent (the user database), without waiting.
+  using RecentRecorder = std::function<void(const Destination&)>;
+
+  explicit PlanRoute(std::string name);
+  PlanRoute(const PlanRoute&) = delete;
+  PlanRoute& operator=(const PlanRoute&) = delete;
+
+  void setRecentRecorder(RecentRecorder recorder) { recordRecent_ = std::move(recorder); }
+
+  // Recomputes the route from the entries (the first entry becomes current when none is) and bumps
+  // `change`; an empty route only resets its lists. Synchronous; the tick calls it every second.
+  void update();
+  // Records the destination as recent, appends the entry, makes it current and recomputes.
+  void addDirectTo(Waypoint waypoint);
+  // The entry just before the current one; null when nothing is current or it is the first.
+  std::shared_ptr<Waypoint> getLastWaypoint() const;
+
+  std::string name;
+  double altitude = kDefaultAltitudeFeet;
+  int fore = kDefaultForecastHour;
+  std::vector<std::shared_ptr<Waypoint>> waypoints;
+  std::shared_ptr<Waypoint> currentWaypoint;
+  DestinationList allDestinations;
+  std::vector<Coordinate> pathPassed;
+  std::vector<Coordinate> pathCurrent;
+  std::vector<Coordinate> pathNext;
+  platform::Counter change;
+
+ private:
+  RecentRecorder recordRecent_;
+};
+
+}  // namespace brenmoor
