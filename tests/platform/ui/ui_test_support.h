@@ -1,0 +1,101 @@
+#pragma once
+// Driving real widgets under Xvfb: clicks and keys go through the X server (GDK's test events), so
+// GTK routes them as it routes a user's; drags are synthesised pointer events fed to GTK's event
+// dispatch, capture phase included.
+
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/async/testing/run_loop.h"
+
+namespace uitest {
+
+inline void initGtk() {
+  static const bool done = [] {
+    // GDK's test events are core X events; with the XInput 2 device manager GDK would not read them.
+    g_setenv("GDK_CORE_DEVICE_EVENTS", "1", TRUE);
+    gtk_init(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals();
+    return true;
+  }();
+  (void)done;
+}
+
+// Turns the loop until the window has been drawn at its size (X round trips included).
+inline bool settle(Gtk::Window& window) {
+  return platform::testing::runUntil([&] { return window.get_mapped() && window.get_window(); }) &&
+         (platform::testing::runFor(std::chrono::milliseconds(100)), true);
+}
+
+inline bool onScreen(Gtk::Widget& widget) {
+  return widget.get_mapped() && widget.get_is_drawable() && widget.get_allocated_width() > 0;
+}
+
+// Presses and releases the button over the middle of the widget.
+inline bool click(Gtk::Widget& widget, guint button = GDK_BUTTON_PRIMARY) {
+  if (!onScreen(widget)) return false;
+  Gtk::Widget* top = widget.get_toplevel();
+  int x = 0, y = 0;
+  if (!widget.translate_coordinates(*top, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y))
+    return false;
+  GdkWindow* window = top->get_window()->gobj();
+  // The pointer goes there first: a button counts a click only while the pointer is inside it.
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  GdkDevice* pointerDevice = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  gdk_device_warp(pointerDevice, gdk_window_get_screen(window), ox + x, oy + y);
+  platform::testing::runFor(std::chrono::milliseconds(40));
+  const bool ok = gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_PRESS) &&
+                  gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_RELEASE);
+  platform::testing::runFor(std::chrono::milliseconds(60));
+  return ok;
+}
+
+inline bool key(Gtk::Window& window, guint keyval, GdkModifierType mods = GdkModifierType(0)) {
+  GdkWindow* w = window.get_window()->gobj();
+  const bool ok = gdk_test_simulate_key(w, -1, -1, keyval, mods, GDK_KEY_PRESS) &&
+                  gdk_test_simulate_key(w, -1, -1, keyval, mods, GDK_KEY_RELEASE);
+  platform::testing::runFor(std::chrono::milliseconds(60));
+  return ok;
+}
+
+// One pointer event at (x, y) of the widget's own GDK window, through GTK's dispatch.
+inline void pointer(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = GDK_BUTTON_PRIMARY) {
+  GdkEvent* e = gdk_event_new(type);
+  GdkWindow* window = widget.get_window()->gobj();
+  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  if (type == GDK_MOTION_NOTIFY) {
+    e->motion.window = GDK_WINDOW(g_object_ref(window));
+    e->motion.x = x;
+    e->motion.y = y;
+    e->motion.state = GDK_BUTTON1_MASK;
+    e->motion.time = GDK_CURRENT_TIME;
+  } else {
+    e->button.window = GDK_WINDOW(g_object_ref(window));
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = button;
+    e->button.time = GDK_CURRENT_TIME;
+    if (type == GDK_BUTTON_RELEASE) e->button.state = GDK_BUTTON1_MASK;
+  }
+  gdk_event_set_device(e, device);
+  gdk_event_set_source_device(e, device);
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+// A primary-button drag across the widget's own window from (x, y) by (dx, dy) in a few steps.
+inline void drag(Gtk::Widget& widget, double x, double y, double dx, double dy, int steps = 8) {
+  pointer(widget, GDK_BUTTON_PRESS, x, y);
+  for (int i = 1; i <= steps; ++i) pointer(widget, GDK_MOTION_NOTIFY, x + dx * i / steps, y + dy * i / steps);
+  pointer(widget, GDK_BUTTON_RELEASE, x + dx, y + dy);
+  platform::testing::runFor(std::chrono::milliseconds(30));
+}
+
+}  // namespace uitest
