@@ -188,11 +188,10 @@ Coordinate GeoCalculations::calculateOffset(const Coordinate& start, double dist
 
 std::vector<Coordinate> GeoCalculations::findPoints(const Coordinate& from, const Coordinate& to, double step) const {
   constexpr double kEarthRadiusNm = 3440.069;
+  const double nmToDistance = requireUnits(units())->nmToDistance;
   const double d = calculateDistance(from, to);
   std::vector<Coordinate> points;
   if (d == 0) return points;
-  const auto u = units();
-  const double nmToDistance = u ? u->nmToDistance : 1;
   long n = std::lround(d / step);
   if (n < 2) n = 2;
   const double delta = (d / nmToDistance) / kEarthRadiusNm;

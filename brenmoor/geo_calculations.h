@@ -84,6 +84,7 @@ class GeoCalculations {
   Coordinate calculateOffset(const Coordinate& start, double distance, double bearing) const;
   // n evenly spaced points on the great circle from `from` to `to`, both ends included, n =
   // round(distance / step) but at least 2; empty for coincident points. `step` in the user's unit.
+  // Throws GeodesyError without units.
   std::vector<Coordinate> findPoints(const Coordinate& from, const Coordinate& to, double step = kDefaultStep) const;
 
   // Magnetic direction from a true one; variation positive east. 0 <= result < 360.

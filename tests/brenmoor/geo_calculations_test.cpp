@@ -113,6 +113,7 @@ TEST_F(GeoCalculationsTest, WithoutUnitsDistanceFallsBackAndTheOthersFail) {
   EXPECT_EQ(geo().calculateDistance({0, 0}, {1, 1}), 12450);
   EXPECT_THROW(geo().calculateFastDistance({0, 0}, {1, 1}), GeodesyError);
   EXPECT_THROW(geo().calculateOffset({0, 0}, 10, 90), GeodesyError);
+  EXPECT_THROW(geo().findPoints({0, 0}, {1, 1}), GeodesyError);
   EXPECT_THROW(GeoCalculations::convertSpeed(10), GeodesyError);
   EXPECT_THROW(GeoCalculations::convertAltitude(10), GeodesyError);
   // The source is read on every call: a unit system set later is seen at once.
