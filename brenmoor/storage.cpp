@@ -284,7 +284,7 @@ platform::Task<void> Storage::tick() {
   route.update();
 
   const std::int64_t now = clock_.nowMs();
-  noExternalReceiver = lastExternalMs + kExternalReceiverMs < now;
+  noExternalReceiver = !externalReceiverLive(now);
   positionLost = now - lastPositionMs > kPositionLostMs;
 
   if (n % kAreaEveryTicks == 0) {
@@ -365,10 +365,15 @@ void Storage::stopIO() {
   ioRunning_ = false;
 }
 
+bool Storage::externalReceiverLive(std::int64_t nowMs) const {
+  return externalSeen_ && nowMs - lastExternalMs <= kExternalReceiverMs;
+}
+
 void Storage::onLocationFix(const GeoPosition& fix) {
   const std::int64_t now = clock_.nowMs();
-  // An outside receiver that reported within 30 s has the say.
-  if (!(lastExternalMs + kExternalReceiverMs < now)) return;
+  // An outside receiver that reported within 30 s has the say; checked at each fix, so the
+  // location service takes over again with its first fix after those 30 s.
+  if (externalReceiverLive(now)) return;
   lastPositionMs = now;
   positionStack.push(StackedFix{fix, true});
   gpsRecorder.add(fix);
@@ -380,6 +385,7 @@ void Storage::dispatchReceivedData(gdl90::Bytes datagram) {
 }
 
 void Storage::putOwnShip(const OwnShipFix& fix) {
+  externalSeen_ = true;
   lastPositionMs = fix.nowMs;
   lastExternalMs = fix.nowMs;
   ownshipAddress = fix.address;

@@ -246,6 +246,8 @@ class Storage final : public ReceivedDataSink {
   LocationService& location() { return *location_; }
 
  private:
+  // An outside receiver reported within the last 30 s.
+  bool externalReceiverLive(std::int64_t nowMs) const;
   void onLocationFix(const GeoPosition& fix);
   void landOn(DestinationPtr airport, std::string plate);
   void mirrorPlate();
@@ -263,6 +265,7 @@ class Storage final : public ReceivedDataSink {
   platform::ListenerHandle plateMirror_;
   platform::ListenerHandle trafficListener_;
   bool ioRunning_ = false;
+  bool externalSeen_ = false;
   bool initStarted_ = false;
   unsigned timerSource_ = 0;
 };
