@@ -243,6 +243,28 @@ void PolylineLayer::setLines(std::vector<Polyline> lines) {
 }
 
 void PolylineLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  // Cairo's anti-aliased stroke of a wide round-joined line costs far more than the pixels it
+  // covers; the canvas draws the same picture from the distance of each pixel to the line.
+  if (!canvas_.begin(cr)) {
+    strokeWithCairo(cr, camera);
+    return;
+  }
+  const double k = canvas_.scale();
+  std::vector<Point> pixels;
+  for (const auto& line : lines_) {
+    if (line.points.empty()) continue;
+    const auto pts = toScreen(line.points, camera);
+    const double outer = line.width + 2 * line.borderWidth;
+    if (!mayBeVisible(pts, camera, outer)) continue;
+    pixels.clear();
+    for (const Point& p : pts) pixels.push_back(canvas_.toPixel(p));
+    canvas_.strokeLine(pixels, line.borderWidth > 0 ? outer / 2 * k : 0, line.borderColor,
+                       line.width > 0 ? line.width / 2 * k : 0, line.color);
+  }
+  canvas_.finish(cr);
+}
+
+void PolylineLayer::strokeWithCairo(cairo_t* cr, const MapCamera& camera) {
   cairo_save(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/map/layer.h"
+#include "platform/map/pixel_canvas.h"
 
 namespace platform::map {
 
@@ -91,7 +92,10 @@ class PolylineLayer : public MapLayer {
   void paint(cairo_t* cr, const MapCamera& camera) override;
 
  private:
+  void strokeWithCairo(cairo_t* cr, const MapCamera& camera);
+
   std::vector<Polyline> lines_;
+  PixelCanvas canvas_;  // where the lines are drawn when the context allows it
 };
 
 struct Polygon {

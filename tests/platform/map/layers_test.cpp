@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "map_test_support.h"
@@ -162,6 +163,98 @@ TEST(PolylineLayer, BorderedLineWithRoundCaps) {
   s.paint();
   EXPECT_EQ(s.px(200, 200), kRed);
   EXPECT_EQ(s.px(0, 200), kRed);
+}
+
+// The same bordered line painted through contexts that differ in how user space meets the
+// pixels: a HiDPI surface, a translucent layer (a group), a clip, a turned context (which Cairo
+// strokes itself). Each must show line, border and background where they belong.
+TEST(PolylineLayer, LineLandsOnTheRightPixelsWhateverTheContext) {
+  struct Case {
+    const char* what;
+    double deviceScale;
+    double opacity;
+    bool clipLeftHalf;
+    bool turnedContext;
+  };
+  const Case cases[] = {
+      {"plain", 1, 1, false, false},
+      {"device scale 2", 2, 1, false, false},
+      {"translucent layer", 1, 0.5, false, false},
+      {"clipped to the left half", 1, 1, true, false},
+      {"HiDPI translucent clipped", 2, 0.5, true, false},
+      {"turned context", 1, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    Polyline line;
+    line.points = {s.at(100, 200), s.at(300, 200)};
+    line.width = 10;
+    line.color = kRed;
+    line.borderWidth = 3;
+    line.borderColor = kGreen;
+    auto layer = std::make_shared<PolylineLayer>(std::vector<Polyline>{line});
+    layer->setOpacity(c.opacity);
+    s.view.setLayers({layer});
+    const int k = int(c.deviceScale);
+    Canvas canvas(400 * k, 400 * k);
+    cairo_surface_set_device_scale(cairo_get_target(canvas.cr()), k, k);
+    cairo_t* cr = canvas.cr();
+    setSourceArgb(cr, 0xFF0000FF);  // what lies under the map, where the clip keeps it out
+    cairo_paint(cr);
+    if (c.clipLeftHalf) {
+      cairo_rectangle(cr, 0, 0, 200, 400);
+      cairo_clip(cr);
+    }
+    if (c.turnedContext) {
+      // A quarter turn about the centre: the horizontal line stands upright.
+      cairo_translate(cr, 200, 200);
+      cairo_rotate(cr, M_PI / 2);
+      cairo_translate(cr, -200, -200);
+    }
+    s.view.paint(cr);
+    auto at = [&](int x, int y) {
+      if (c.turnedContext) std::tie(x, y) = std::pair{400 - 1 - y, x};
+      return canvas.at(x * k + k / 2, y * k + k / 2);
+    };
+    const auto seen = [&](std::uint32_t argb) {
+      if (c.opacity >= 1) return argb;
+      // Half of the colour over the black background.
+      auto half = [](std::uint32_t v, int shift) { return ((v >> shift & 0xFF) + 1) / 2 << shift; };
+      return 0xFF000000u | half(argb, 16) | half(argb, 8) | half(argb, 0);
+    };
+    EXPECT_TRUE(maptest::near(at(150, 200), seen(kRed))) << std::hex << at(150, 200);
+    EXPECT_TRUE(maptest::near(at(150, 206), seen(kGreen))) << std::hex << at(150, 206);
+    EXPECT_TRUE(maptest::near(at(150, 193), seen(kGreen))) << std::hex << at(150, 193);
+    EXPECT_EQ(at(150, 210), kBackground);
+    EXPECT_TRUE(maptest::near(at(103, 200), seen(kRed)));  // the round cap
+    EXPECT_EQ(at(93, 193), kBackground);                    // no square corner
+    if (c.clipLeftHalf) {
+      EXPECT_EQ(at(250, 200), 0xFF0000FFu);  // outside the clip nothing was painted
+    } else {
+      EXPECT_TRUE(maptest::near(at(250, 200), seen(kRed)));
+    }
+  }
+}
+
+// A translucent line that runs back over itself is painted once where it overlaps, as one stroke,
+// and an edge pixel is a blend between line and background, not a hard step.
+TEST(PolylineLayer, TranslucentLineCoversItsOwnCrossingOnce) {
+  Scene s;
+  Polyline line;
+  line.points = {s.at(100, 200), s.at(300, 200), s.at(300, 100), s.at(200, 100), s.at(200, 300)};
+  line.width = 9;
+  line.color = 0x80FFFFFF;
+  s.view.setLayers({std::make_shared<PolylineLayer>(std::vector<Polyline>{line})});
+  s.paint();
+  const std::uint32_t once = s.px(150, 200);
+  EXPECT_TRUE(maptest::near(once, 0xFF808080)) << std::hex << once;
+  EXPECT_EQ(s.px(200, 200), once);  // the crossing
+  EXPECT_EQ(s.px(300, 200), once);  // a join
+  // The pixel row from 4 to 5 px off the axis of a line 4.5 px in half-width is half covered.
+  const std::uint32_t edge = s.px(150, 204);
+  EXPECT_GT(maptest::channel(edge, 0), 0x10);
+  EXPECT_LT(maptest::channel(edge, 0), 0x70);
 }
 
 TEST(PolygonLayer, FillBorderLabelAndGroupOpacity) {

@@ -1,0 +1,226 @@
+#include "platform/map/pixel_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::map {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+constexpr float kFar = std::numeric_limits<float>::infinity();
+
+struct Premultiplied {
+  float a = 0, r = 0, g = 0, b = 0;  // 0..255, colour channels already multiplied by alpha
+};
+
+Premultiplied premultiply(std::uint32_t argb) {
+  const float a = float((argb >> 24) & 0xFF);
+  const float k = a / 255.0f;
+  return {a, float((argb >> 16) & 0xFF) * k, float((argb >> 8) & 0xFF) * k, float(argb & 0xFF) * k};
+}
+
+// dst = src·coverage OVER dst, all premultiplied.
+inline void blend(std::uint32_t& dst, const Premultiplied& src, float coverage) {
+  const float sa = src.a * coverage;
+  const float keep = 1.0f - sa / 255.0f;
+  const float da = float(dst >> 24), dr = float((dst >> 16) & 0xFF), dg = float((dst >> 8) & 0xFF),
+              db = float(dst & 0xFF);
+  auto channel = [](float v) { return std::uint32_t(std::min(255.0f, v + 0.5f)); };
+  dst = channel(sa + da * keep) << 24 | channel(src.r * coverage + dr * keep) << 16 |
+        channel(src.g * coverage + dg * keep) << 8 | channel(src.b * coverage + db * keep);
+}
+
+}  // namespace
+
+PixelCanvas::~PixelCanvas() {
+  if (surface_) cairo_surface_destroy(surface_);
+}
+
+bool PixelCanvas::begin(cairo_t* cr) {
+  active_ = false;
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  double dsx = 1, dsy = 1, dox = 0, doy = 0;
+  cairo_surface_get_device_scale(target, &dsx, &dsy);
+  cairo_surface_get_device_offset(target, &dox, &doy);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  // Only an unturned, uniform scale keeps round pens round and pixels square.
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || std::abs(m.xx - m.yy) > 1e-9 * m.xx) return false;
+  if (!(dsx > 0) || dsx != dsy) return false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  if (!(x2 > x1) || !(y2 > y1)) return false;
+  // Target ("backend") pixels: device × device scale + device offset.
+  auto backendX = [&](double ux) { return dsx * (m.xx * ux + m.x0) + dox; };
+  auto backendY = [&](double uy) { return dsy * (m.yy * uy + m.y0) + doy; };
+  const double bx0 = std::floor(backendX(x1)), by0 = std::floor(backendY(y1));
+  const double bx1 = std::ceil(backendX(x2)), by1 = std::ceil(backendY(y2));
+  if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1)) return false;
+  if (bx1 - bx0 < 1 || by1 - by0 < 1 || bx1 - bx0 > kMaxSide || by1 - by0 > kMaxSide) return false;
+  const int w = int(bx1 - bx0), h = int(by1 - by0);
+  if (w != width_ || h != height_ || !surface_) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    width_ = w;
+    height_ = h;
+    pixels_.assign(std::size_t(w) * h, 0);
+    distance_.assign(std::size_t(w) * h, kFar);
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
+                                                   CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface_);
+      surface_ = nullptr;
+      width_ = height_ = 0;
+      return false;
+    }
+  }
+  scale_ = dsx * m.xx;
+  offsetX_ = dsx * m.x0 + dox - bx0;
+  offsetY_ = dsy * m.y0 + doy - by0;
+  deviceScale_ = dsx;
+  originX_ = (bx0 - dox) / dsx;
+  originY_ = (by0 - doy) / dsy;
+  dirtyX0_ = dirtyY0_ = dirtyX1_ = dirtyY1_ = 0;
+  active_ = true;
+  return true;
+}
+
+void PixelCanvas::markDirty(int x0, int y0, int x1, int y1) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (dirtyX0_ >= dirtyX1_) {
+    dirtyX0_ = x0, dirtyY0_ = y0, dirtyX1_ = x1, dirtyY1_ = y1;
+    return;
+  }
+  dirtyX0_ = std::min(dirtyX0_, x0);
+  dirtyY0_ = std::min(dirtyY0_, y0);
+  dirtyX1_ = std::max(dirtyX1_, x1);
+  dirtyY1_ = std::max(dirtyY1_, y1);
+}
+
+void PixelCanvas::finish(cairo_t* cr) {
+  if (!active_) return;
+  active_ = false;
+  if (dirtyX0_ >= dirtyX1_) return;
+  cairo_surface_mark_dirty(surface_);
+  cairo_save(cr);
+  // Canvas pixels map one to one onto target pixels: Cairo copies them without resampling.
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, originX_, originY_);
+  cairo_scale(cr, 1 / deviceScale_, 1 / deviceScale_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_, dirtyY1_ - dirtyY0_);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_flush(surface_);
+  // Leave the canvas transparent for the next frame.
+  for (int y = dirtyY0_; y < dirtyY1_; ++y) {
+    std::fill_n(pixels_.begin() + std::size_t(y) * width_ + dirtyX0_, dirtyX1_ - dirtyX0_, 0u);
+  }
+}
+
+void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius, std::uint32_t outerArgb,
+                             double innerRadius, std::uint32_t innerArgb) {
+  if (!active_) return;
+  const bool outer = outerRadius > 0 && (outerArgb >> 24) != 0;
+  const bool inner = innerRadius > 0 && (innerArgb >> 24) != 0;
+  if (!outer && !inner) return;
+  const double reach = std::max(outer ? outerRadius : 0, inner ? innerRadius : 0) + 0.5;
+
+  // Points closer than half a pixel to the last one kept add nothing visible; dropping them keeps
+  // dense lines (a route with a point every few metres) cheap. The last point is always kept.
+  std::vector<Point> pts;
+  pts.reserve(input.size());
+  for (const Point& p : input) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    if (!pts.empty() && std::abs(p.x - pts.back().x) < 0.5 && std::abs(p.y - pts.back().y) < 0.5) {
+      if (&p == &input.back() && pts.size() > 1) pts.back() = p;
+      continue;
+    }
+    pts.push_back(p);
+  }
+  if (pts.empty()) return;
+  if (pts.size() == 1) pts.push_back(pts[0]);  // a dot
+
+  // First the nearest distance of every pixel to the line's axis, so that where the line's own
+  // segments overlap (joins, crossings) it is painted once, as Cairo's stroke is.
+  int lx0 = width_, ly0 = height_, lx1 = 0, ly1 = 0;
+  struct Span {
+    int y, x0, x1;
+  };
+  std::vector<Span> spans;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const Point a = pts[i - 1], b = pts[i];
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len2 = dx * dx + dy * dy;
+    const int bx0 = int(std::max(0.0, std::floor(std::min(a.x, b.x) - reach)));
+    const int bx1 = int(std::min(double(width_), std::ceil(std::max(a.x, b.x) + reach)));
+    const int by0 = int(std::max(0.0, std::floor(std::min(a.y, b.y) - reach)));
+    const int by1 = int(std::min(double(height_), std::ceil(std::max(a.y, b.y) + reach)));
+    if (bx0 >= bx1 || by0 >= by1) continue;
+    const double halfSpan = std::abs(dy) > 1e-9 ? reach * std::sqrt(len2) / std::abs(dy) : 0;
+    for (int y = by0; y < by1; ++y) {
+      const double yc = y + 0.5;
+      int x0 = bx0, x1 = bx1;
+      if (halfSpan > 0) {
+        // Within `reach` of the segment's infinite line: an interval of the row.
+        const double xc = a.x + (yc - a.y) * dx / dy;
+        x0 = std::max(x0, int(std::floor(xc - halfSpan)));
+        x1 = std::min(x1, int(std::ceil(xc + halfSpan)));
+        if (x0 >= x1) continue;
+      }
+      float* row = distance_.data() + std::size_t(y) * width_;
+      for (int x = x0; x < x1; ++x) {
+        const double px = x + 0.5 - a.x, py = yc - a.y;
+        const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+        const double ex = px - t * dx, ey = py - t * dy;
+        const float d2 = float(ex * ex + ey * ey);  // squared: the root is taken once per pixel below
+        if (d2 < row[x]) row[x] = d2;
+      }
+      spans.push_back({y, x0, x1});
+      lx0 = std::min(lx0, x0);
+      lx1 = std::max(lx1, x1);
+      ly0 = std::min(ly0, y);
+      ly1 = std::max(ly1, y + 1);
+    }
+  }
+  if (spans.empty()) return;
+
+  // Then the colours, border under line, each pixel once; the scratch is left at +inf again.
+  const Premultiplied o = premultiply(outerArgb), n = premultiply(innerArgb);
+  const float ro = float(outerRadius) + 0.5f, ri = float(innerRadius) + 0.5f;
+  const float reach2 = float(reach * reach);
+  // Fully covered pixels of an opaque colour are plain stores.
+  const bool outerOpaque = (outerArgb >> 24) == 0xFF, innerOpaque = (innerArgb >> 24) == 0xFF;
+  for (const Span& s : spans) {
+    float* row = distance_.data() + std::size_t(s.y) * width_;
+    std::uint32_t* out = pixels_.data() + std::size_t(s.y) * width_;
+    for (int x = s.x0; x < s.x1; ++x) {
+      const float d2 = row[x];
+      if (d2 == kFar) continue;  // already painted through an overlapping span
+      row[x] = kFar;
+      if (d2 >= reach2) continue;
+      const float d = std::sqrt(d2);
+      const float ci = inner ? std::min(1.0f, ri - d) : 0;
+      if (ci >= 1 && innerOpaque) {
+        out[x] = innerArgb;
+        continue;
+      }
+      if (outer) {
+        const float c = std::min(1.0f, ro - d);
+        if (c >= 1 && outerOpaque) {
+          out[x] = outerArgb;
+        } else if (c > 0) {
+          blend(out[x], o, c);
+        }
+      }
+      if (ci > 0) blend(out[x], n, ci);
+    }
+  }
+  markDirty(lx0, ly0, lx1, ly1);
+}
+
+}  // namespace platform::map

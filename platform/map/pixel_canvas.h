@@ -1,0 +1,64 @@
+#pragma once
+// PixelCanvas: a premultiplied ARGB32 buffer laid exactly over the device pixels of a Cairo
+// context's clip, for the map's heavy drawing done in plain loops instead of through Cairo.
+//
+// Cairo's anti-aliased stroking and its turned, filtered image paints cost tens of nanoseconds a
+// pixel in software; the map draws hundreds of them every frame. A layer draws into the canvas in
+// pixel space and then composites it over the context once, as one pixel-aligned copy that Cairo
+// does at memory speed and that honours the context's clip, group and device scale.
+//
+// The canvas works only where the user-to-device transform is an unturned, uniform scale (plus any
+// translation); elsewhere begin() says no and the caller draws through Cairo. Main thread only;
+// one canvas may be reused frame after frame (it keeps its memory).
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/map/geo.h"
+
+namespace platform::map {
+
+class PixelCanvas {
+ public:
+  PixelCanvas() = default;
+  ~PixelCanvas();
+  PixelCanvas(const PixelCanvas&) = delete;
+  PixelCanvas& operator=(const PixelCanvas&) = delete;
+
+  // Lays the canvas over the context's clip, cleared to transparent. False when the context's
+  // transform is turned or unevenly scaled, its clip is empty or absurdly large.
+  bool begin(cairo_t* cr);
+  // Composites what was drawn since begin() over the context (operator OVER) and forgets it.
+  void finish(cairo_t* cr);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Device pixels per user unit.
+  double scale() const { return scale_; }
+  // A user-space point in canvas pixels (pixel (i, j) covers [i, i+1] × [j, j+1]).
+  Point toPixel(Point user) const { return {user.x * scale_ + offsetX_, user.y * scale_ + offsetY_}; }
+
+  // Draws one polyline in pixel space as the union of round-capped segments (round joins and
+  // caps): its border colour out to `outerRadius` from the axis, then its line colour out to
+  // `innerRadius`, both anti-aliased by the distance of each pixel centre from the axis. A line of
+  // one point is a dot. Radii ≤ 0 or a transparent colour leave that part out.
+  void strokeLine(const std::vector<Point>& pixels, double outerRadius, std::uint32_t outerArgb,
+                  double innerRadius, std::uint32_t innerArgb);
+
+ private:
+  void markDirty(int x0, int y0, int x1, int y1);
+
+  cairo_surface_t* surface_ = nullptr;
+  std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
+  std::vector<float> distance_;        // per-pixel squared distance scratch, +inf outside the line in hand
+  int width_ = 0, height_ = 0;
+  double scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  // The canvas's origin in the target's device space.
+  double originX_ = 0, originY_ = 0, deviceScale_ = 1;
+  int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;  // half-open; empty when x0 ≥ x1
+  bool active_ = false;
+};
+
+}  // namespace platform::map
