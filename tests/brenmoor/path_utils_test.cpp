@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "destination/navdb_fixture.h"
 #include "platform/async/testing/run_loop.h"
@@ -113,11 +112,9 @@ TEST(PathUtils, FileKinds) {
   EXPECT_TRUE(PathUtils::isNoDeletePath("tiles//3/"));
   EXPECT_FALSE(PathUtils::isNoDeletePath("tiles/0/3"));
   EXPECT_FALSE(PathUtils::isNoDeletePath("tiles/a/3/1.webp"));
-  // The pattern itself agrees on these.
-  for (const char* line : {"tiles/0/7/12/34.webp", "tiles/0/8/1.webp", "tiles//3/", "tiles/12/0/x", "tiles/0/3",
-                           "tiles/1/2/a\nb", "Tiles/1/2/"}) {
-    EXPECT_EQ(PathUtils::isNoDeletePath(line), std::regex_search(line, std::regex(PathUtils::kNoDeletePattern))) << line;
-  }
+  EXPECT_TRUE(PathUtils::isNoDeletePath("tiles/12/0/x"));
+  EXPECT_TRUE(PathUtils::isNoDeletePath("tiles/1/2/a\nb"));
+  EXPECT_FALSE(PathUtils::isNoDeletePath("Tiles/1/2/"));
 }
 
 TEST_F(PathUtilsTest, DocumentsOfAFolder) {
