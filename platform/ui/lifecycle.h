@@ -31,7 +31,6 @@ class WindowLifecycle {
   Gtk::Window& window_;
   ValueNotifier<LifecycleState> state_;
   bool iconified_ = false;
-  bool withdrawn_ = false;
   bool closing_ = false;
   std::vector<sigc::connection> connections_;
 };

@@ -22,9 +22,8 @@ SwipeToDeleteRow::SwipeToDeleteRow() {
     if (tracker_.axis() == SwipeTracker::Axis::Horizontal) {
       if (before != SwipeTracker::Axis::Horizontal) drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
       queue_resize();
-    } else if (tracker_.axis() == SwipeTracker::Axis::Vertical) {
-      drag_->set_state(Gtk::EVENT_SEQUENCE_DENIED);
     }
+    // A vertical drag is never claimed, so it reaches the scrolled list around the row.
   });
   drag_->signal_drag_end().connect([this](double, double) {
     const bool dismissed = tracker_.end(get_allocated_width());
