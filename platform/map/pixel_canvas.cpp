@@ -223,4 +223,104 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   markDirty(lx0, ly0, lx1, ly1);
 }
 
+namespace {
+
+// The x range [lo, hi) of pixel centres x + 0.5 with lo' ≤ a + b·(x + 0.5) < hi'.
+void narrow(double a, double b, double lo, double hi, double& from, double& to) {
+  if (b == 0) {
+    if (!(a >= lo && a < hi)) to = from;  // the whole row is out
+    return;
+  }
+  double t0 = (lo - a) / b, t1 = (hi - a) / b;
+  if (b < 0) std::swap(t0, t1);
+  // The centre c = x + 0.5 must satisfy t0 ≤ c < t1 (or t0 < c ≤ t1 when b < 0: the same pixels but
+  // for a centre exactly on an edge, which belongs to one side only either way).
+  from = std::max(from, std::ceil(t0 - 0.5));
+  to = std::min(to, std::ceil(t1 - 0.5));
+}
+
+}  // namespace
+
+bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, double rx0, double ry0, double rx1,
+                            double ry1) {
+  if (!active_ || !image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(image);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  const double det = m.xx * m.yy - m.xy * m.yx;
+  if (!std::isfinite(det) || std::abs(det) < 1e-12) return false;
+  cairo_surface_flush(image);
+  const int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image) / 4;
+  const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
+  if (!src || iw <= 0 || ih <= 0) return false;
+  const std::uint32_t alphaFill = format == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
+
+  // The image rectangle's corners in canvas pixels bound the rows to visit.
+  cairo_matrix_t inv = m;
+  cairo_matrix_invert(&inv);
+  double minY = INFINITY, maxY = -INFINITY, minX = INFINITY, maxX = -INFINITY;
+  for (auto [u, v] : {std::pair{rx0, ry0}, std::pair{rx1, ry0}, std::pair{rx0, ry1}, std::pair{rx1, ry1}}) {
+    cairo_matrix_transform_point(&inv, &u, &v);
+    minX = std::min(minX, u), maxX = std::max(maxX, u), minY = std::min(minY, v), maxY = std::max(maxY, v);
+  }
+  const int y0 = int(std::max(0.0, std::floor(minY))), y1 = int(std::min(double(height_), std::ceil(maxY)));
+  const int cx0 = int(std::max(0.0, std::floor(minX))), cx1 = int(std::min(double(width_), std::ceil(maxX)));
+  if (y0 >= y1 || cx0 >= cx1) return true;
+
+  // Samples are taken in 8-bit fixed point: weights 0..256.
+  auto texel = [&](int x, int y) {
+    x = std::clamp(x, 0, iw - 1);
+    y = std::clamp(y, 0, ih - 1);
+    return src[std::size_t(y) * stride + x] | alphaFill;
+  };
+  for (int y = y0; y < y1; ++y) {
+    const double yc = y + 0.5;
+    // u(x) = m.xx·(x + 0.5) + (m.xy·yc + m.x0), likewise v.
+    const double ua = m.xy * yc + m.x0, va = m.yy * yc + m.y0;
+    double from = cx0, to = cx1;
+    narrow(ua, m.xx, rx0, rx1, from, to);
+    narrow(va, m.yx, ry0, ry1, from, to);
+    if (from >= to) continue;
+    std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
+    // Texel centres sit at half-integers; positions step in 16.16 fixed point along the row,
+    // offset by 1 so that they stay positive down to the padded edge.
+    const double u0 = m.xx * (from + 0.5) + ua - 0.5 + 1, v0 = m.yx * (from + 0.5) + va - 0.5 + 1;
+    std::int64_t fu = std::llround(u0 * 65536), fv = std::llround(v0 * 65536);
+    const std::int64_t du = std::llround(m.xx * 65536), dv = std::llround(m.yx * 65536);
+    for (int x = int(from); x < int(to); ++x, fu += du, fv += dv) {
+      const int ix = int(fu >> 16) - 1, iy = int(fv >> 16) - 1;
+      const std::uint32_t wx = std::uint32_t((fu >> 8) & 0xFF), wy = std::uint32_t((fv >> 8) & 0xFF);
+      std::uint32_t p00, p10, p01, p11;
+      if (ix >= 0 && iy >= 0 && ix + 1 < iw && iy + 1 < ih) {
+        const std::uint32_t* t = src + std::size_t(iy) * stride + ix;
+        p00 = t[0] | alphaFill, p10 = t[1] | alphaFill, p01 = t[stride] | alphaFill, p11 = t[stride + 1] | alphaFill;
+      } else {
+        p00 = texel(ix, iy), p10 = texel(ix + 1, iy), p01 = texel(ix, iy + 1), p11 = texel(ix + 1, iy + 1);
+      }
+      // Two channels at a time: 0x00AA00GG and 0x00RR00BB.
+      auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+        const std::uint32_t ag = ((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w;
+        const std::uint32_t rb = (a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w;
+        return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
+      };
+      const std::uint32_t c = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+      const std::uint32_t a = c >> 24;
+      std::uint32_t& d = out[x];
+      if (a == 0xFF || d == 0) {
+        d = c;
+      } else if (a != 0) {
+        // OVER, premultiplied.
+        const std::uint32_t keep = 255 - a;
+        const std::uint32_t ag = ((d >> 8) & 0x00FF00FF) * keep + 0x00800080;
+        const std::uint32_t rb = (d & 0x00FF00FF) * keep + 0x00800080;
+        const std::uint32_t dag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        const std::uint32_t drb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        d = c + ((dag << 8) | drb);
+      }
+    }
+  }
+  markDirty(cx0, y0, cx1, y1);
+  return true;
+}
+
 }  // namespace platform::map

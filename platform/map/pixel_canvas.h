@@ -47,6 +47,13 @@ class PixelCanvas {
   void strokeLine(const std::vector<Point>& pixels, double outerRadius, std::uint32_t outerArgb,
                   double innerRadius, std::uint32_t innerArgb);
 
+  // Draws the pixels whose centres `pixelToImage` maps into the rectangle [x0, x1) × [y0, y1) of
+  // the image, sampled bilinearly (edges held, as Cairo's padded extend), OVER what is there.
+  // Pictures that meet along a rectangle edge share no pixel and leave no gap. False, with
+  // nothing drawn, for an image format other than ARGB32 or RGB24 or a singular transform.
+  bool drawImage(cairo_surface_t* image, const cairo_matrix_t& pixelToImage, double x0, double y0, double x1,
+                 double y1);
+
  private:
   void markDirty(int x0, int y0, int x1, int y1);
 

@@ -155,19 +155,16 @@ void TileLayer::reload() {
   requestRepaint();
 }
 
-bool TileLayer::drawFallback(cairo_t* cr, const TileId& id, double dx, double dy) {
+TileLayer::Source TileLayer::fallbackFor(const TileId& id) {
   for (int up = 1; up <= 4 && id.z - up >= options_.minNativeZoom; ++up) {
     const TileId parent{id.z - up, id.x >> up, id.y >> up};
     const Cached* c = cache_.peek(parent);
     if (!c || !c->image) continue;
     const int w = cairo_image_surface_get_width(c->image.get());
     const double part = double(w) / (1 << up);
-    const double sx = (id.x - (parent.x << up)) * part;
-    const double sy = (id.y - (parent.y << up)) * part;
-    drawSurface(cr, c->image.get(), dx, dy, kTileSize, sx, sy, part, CAIRO_FILTER_BILINEAR);
-    return true;
+    return {c->image.get(), (id.x - (parent.x << up)) * part, (id.y - (parent.y << up)) * part, part};
   }
-  return false;
+  return {};
 }
 
 void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
@@ -180,32 +177,59 @@ void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
   // Tiles are placed relative to the centre's tile, keeping the numbers handed to Cairo small.
   const double ox = std::floor(centre.x / kTileSize), oy = std::floor(centre.y / kTileSize);
   const bool aligned = camera.rotation == 0 && scale == 1;
-  cairo_save(cr);
-  cairo_translate(cr, camera.width / 2, camera.height / 2);
-  cairo_rotate(cr, camera.rotationRadians());
-  cairo_scale(cr, scale, scale);
   double tx = -(centre.x - ox * kTileSize), ty = -(centre.y - oy * kTileSize);
   if (aligned) {
     // Whole device pixels let Cairo copy tiles without resampling.
     tx = std::round(tx + camera.width / 2) - camera.width / 2;
     ty = std::round(ty + camera.height / 2) - camera.height / 2;
   }
+  // Turned or scaled tiles are resampled in the canvas: Cairo's filtered, transformed paints cost
+  // several times more per pixel. Straight tiles are plain copies that Cairo does best.
+  const bool resample = !aligned && canvas_.begin(cr);
+  // Tile space → canvas pixels.
+  cairo_matrix_t toPixels;
+  if (resample) {
+    const Point o = canvas_.toPixel({0, 0});
+    cairo_matrix_init(&toPixels, canvas_.scale(), 0, 0, canvas_.scale(), o.x, o.y);
+    cairo_matrix_translate(&toPixels, camera.width / 2, camera.height / 2);
+    cairo_matrix_rotate(&toPixels, camera.rotationRadians());
+    cairo_matrix_scale(&toPixels, scale, scale);
+    cairo_matrix_translate(&toPixels, tx, ty);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, camera.width / 2, camera.height / 2);
+  cairo_rotate(cr, camera.rotationRadians());
+  cairo_scale(cr, scale, scale);
   cairo_translate(cr, tx, ty);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);  // adjacent tiles meet without seams
   const cairo_filter_t filter = aligned ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR;
-  // Drawn far first, so nothing depends on order; the list is nearest first for requests.
+  auto draw = [&](const Source& src, double dx, double dy, cairo_filter_t f) {
+    if (resample) {
+      cairo_matrix_t m = toPixels;
+      cairo_matrix_translate(&m, dx, dy);
+      cairo_matrix_scale(&m, kTileSize / src.size, kTileSize / src.size);
+      cairo_matrix_translate(&m, -src.x, -src.y);
+      if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS &&
+          canvas_.drawImage(src.image, m, src.x, src.y, src.x + src.size, src.y + src.size)) {
+        return;
+      }
+    }
+    drawSurface(cr, src.image, dx, dy, kTileSize, src.x, src.y, src.size, f);
+  };
+  // Tiles do not overlap, so the order of drawing does not matter; the list is nearest first for requests.
   for (const auto& t : tiles) {
     const TileId id{t.z, wrapColumn(t.x, t.z), t.y};
     const double dx = (t.x - ox) * kTileSize, dy = (t.y - oy) * kTileSize;
     const Cached* c = cache_.get(id);
     if (c && c->image) {
       const int w = cairo_image_surface_get_width(c->image.get());
-      drawSurface(cr, c->image.get(), dx, dy, kTileSize, 0, 0, w, filter);
-    } else {
-      drawFallback(cr, id, dx, dy);
+      draw(Source{c->image.get(), 0, 0, double(w)}, dx, dy, filter);
+    } else if (const Source src = fallbackFor(id); src.image) {
+      draw(src, dx, dy, CAIRO_FILTER_BILINEAR);
     }
   }
   cairo_restore(cr);
+  if (resample) canvas_.finish(cr);
 }
 
 }  // namespace platform::map

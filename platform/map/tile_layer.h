@@ -17,6 +17,7 @@
 #include "platform/http/http_client.h"
 #include "platform/map/layer.h"
 #include "platform/map/lru_cache.h"
+#include "platform/map/pixel_canvas.h"
 #include "platform/map/tile_provider.h"
 #include "platform/time/clock.h"
 
@@ -68,8 +69,13 @@ class TileLayer : public MapLayer {
   void updateFor(const std::vector<TileId>& tiles);
   void request(const TileId& id);
   void finished(const TileId& id, std::uint64_t serial, const TileResult& result, bool failed);
-  // The picture of the tile, or of its nearest loaded ancestor with the part of it to draw.
-  bool drawFallback(cairo_t* cr, const TileId& id, double dx, double dy);
+  // A picture and the square of it to draw in a tile's place.
+  struct Source {
+    cairo_surface_t* image = nullptr;
+    double x = 0, y = 0, size = 0;
+  };
+  // The part of the tile's nearest loaded ancestor that covers it; no image when none is loaded.
+  Source fallbackFor(const TileId& id);
 
   std::shared_ptr<TileProvider> provider_;
   TileLayerOptions options_;
@@ -78,6 +84,7 @@ class TileLayer : public MapLayer {
   std::unordered_map<TileId, Pending, TileIdHash> pending_;
   std::uint64_t serial_ = 0;
   std::shared_ptr<Alive> alive_;
+  PixelCanvas canvas_;  // where turned or scaled tiles are resampled
 };
 
 }  // namespace platform::map
