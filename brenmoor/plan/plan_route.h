@@ -13,6 +13,7 @@
 
 #include "brenmoor/coordinate.h"
 #include "brenmoor/destination/destination.h"
+#include "brenmoor/geo_position.h"
 #include "platform/notify/value_notifier.h"
 
 namespace brenmoor {
@@ -53,6 +54,25 @@ class PlanRoute {
   // The entry just before the current one; null when nothing is current or it is the first.
   std::shared_ptr<Waypoint> getLastWaypoint() const;
 
+  // --- the map's operations on the route (indexes address allDestinations) ---
+
+  // Great-circle points from the position to the current entry's destination; empty when nothing
+  // is current or the two coincide. Throws GeodesyError without a unit system.
+  std::vector<Coordinate> getPathFromLocation(const GeoPosition& position) const;
+  // Makes current the entry that holds the destination at the index (for an airway or procedure
+  // entry, that point of it). Nothing is recomputed until the next update(). An index out of range,
+  // or a destination no entry holds, changes nothing.
+  void setCurrentWaypointFromDestinationIndex(int index);
+  // Every entry whose destination is the one at the index becomes a "GPS" point at c; the first
+  // entry becomes current and the route is recomputed. Ignored for an index out of range and for a
+  // point of an airway or procedure entry.
+  void replaceDestination(int index, Coordinate c);
+  // As replaceDestination, with the first destination the navigation database lists near c (a
+  // "GPS" point at c when nothing is near) once it answers; the index is resolved then, against the
+  // route as it is. An airport is read in full and replaces every entry holding the destination; any
+  // other kind replaces the first such entry only.
+  void replaceDestinationFromDb(int index, Coordinate c);
+
   std::string name;
   double altitude = kDefaultAltitudeFeet;
   int fore = kDefaultForecastHour;
@@ -65,7 +85,12 @@ class PlanRoute {
   platform::Counter change;
 
  private:
+  // Whether the destination at the index may be replaced, and it; null when not.
+  DestinationPtr replaceableAt(int index) const;
+  void replaceEntries(const DestinationPtr& old, const DestinationPtr& replacement, bool firstOnly);
+
   RecentRecorder recordRecent_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace brenmoor
