@@ -235,8 +235,10 @@ void narrow(double a, double b, double lo, double hi, double& from, double& to) 
   if (b < 0) std::swap(t0, t1);
   // The centre c = x + 0.5 must satisfy t0 ≤ c < t1 (or t0 < c ≤ t1 when b < 0: the same pixels but
   // for a centre exactly on an edge, which belongs to one side only either way).
-  from = std::max(from, std::ceil(t0 - 0.5));
-  to = std::min(to, std::ceil(t1 - 0.5));
+  // A centre that rounding puts a hair outside both neighbours would be a hole; it is given to both.
+  constexpr double kSlack = 1e-7;
+  from = std::max(from, std::ceil(t0 - 0.5 - kSlack));
+  to = std::min(to, std::ceil(t1 - 0.5 + kSlack));
 }
 
 }  // namespace

@@ -198,6 +198,13 @@ TEST(FileTiles, TurnedViewportIsCoveredAndMissingTilesStayEmptyWithoutPlaceholde
   paintSettled(layer, cam, canvas);
   // Every corner of the turned view shows some tile (opaque), none is left uncovered.
   for (auto [x, y] : {std::pair{0, 0}, {511, 0}, {0, 511}, {511, 511}}) EXPECT_EQ(canvas.at(x, y) >> 24, 0xFFu);
+  // Turned tiles meet without a seam: no pixel of the view, along their edges or anywhere, is left
+  // uncovered or half covered.
+  int holes = 0;
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 512; ++x) holes += (canvas.at(x, y) >> 24) != 0xFFu;
+  }
+  EXPECT_EQ(holes, 0);
   // Just right of the centre lies tile (4, 4) turned by 45°: below-right of the corner on the map is
   // straight below it on the screen.
   EXPECT_EQ(canvas.at(256, 300), tileColour(4, 4));
