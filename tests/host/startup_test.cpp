@@ -1,0 +1,135 @@
+// The real program with the real app library, started under X with a fresh home folder: it makes the
+// data folder, the user and weather databases and the tile-store folders, stores the start-up
+// settings, and keeps running on an idle main loop.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBuild = BRENMOOR_BUILD_DIR;
+
+bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return pred();
+}
+
+// The stored text of a setting, read straight from the file; "" when absent or unreadable.
+std::string storedSetting(const fs::path& db, const std::string& key) {
+  sqlite3* handle = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0)) {
+        value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(handle);
+  return value;
+}
+
+// User and system CPU time of a process, in clock ticks; -1 when it is gone.
+long cpuTicks(GPid pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string f;
+  std::vector<std::string> v;
+  while (fields >> f) v.push_back(f);
+  if (v.size() < 13 || v[0] == "Z") return -1;
+  return std::stol(v[11]) + std::stol(v[12]);
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    if (!g_file_test((kBuild + "/brenmoor").c_str(), G_FILE_TEST_IS_EXECUTABLE)) GTEST_SKIP() << "no built program";
+    gchar* dir = g_dir_make_tmp("brenmoor-home-XXXXXX", nullptr);
+    home_ = dir;
+    g_free(dir);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!home_.empty()) fs::remove_all(home_, ec);
+  }
+
+  void startProgram() {
+    gchar** env = g_get_environ();
+    env = g_environ_setenv(env, "HOME", home_.c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home_ / ".config").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_DATA_HOME", (home_ / ".local" / "share").c_str(), TRUE);
+    env = g_environ_setenv(env, "XDG_CACHE_HOME", (home_ / ".cache").c_str(), TRUE);
+    std::string program = kBuild + "/brenmoor";
+    char* argv[] = {program.data(), nullptr};
+    GError* error = nullptr;
+    const bool started = g_spawn_async(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &error);
+    g_strfreev(env);
+    if (error) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+    }
+    ASSERT_TRUE(started);
+  }
+
+  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+  fs::path home_;
+  GPid pid_ = 0;
+};
+
+TEST_F(Startup, FreshHomeGetsItsDataFolderDatabasesAndCaches) {
+  startProgram();
+  const fs::path data = home_ / "Documents" / "tarlow";
+  const fs::path support = home_ / ".local" / "share" / "com.olvenbury.brenmoor";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(data / "user.db") && fs::exists(data / "weather.db"); }, 30s))
+      << "no databases in " << data;
+  EXPECT_FALSE(fs::exists(data / "main.db")) << "the navigation database is downloaded, not made";
+  for (const char* f : {"osm", "openaip", "topo", "radar0", "radar1", "radar2", "radar3", "radar4"}) {
+    EXPECT_TRUE(waitFor([&] { return fs::is_directory(support / f); }, 10s)) << f;
+  }
+  // The start-up's map camera: the fallback position (no location service here) at zoom 10.
+  EXPECT_TRUE(waitFor([&] { return storedSetting(data / "user.db", "key-chart-zoom") == "10.0"; }, 10s));
+  EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-latitude"), "38.0");
+  EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-longitude"), "-97.0");
+
+  // It keeps running, waiting on its main loop between ticks rather than spinning.
+  const long before = cpuTicks(pid_);
+  std::this_thread::sleep_for(6s);
+  ASSERT_TRUE(alive()) << "the program ended";
+  const long after = cpuTicks(pid_);
+  ASSERT_GE(before, 0);
+  EXPECT_LT(after - before, sysconf(_SC_CLK_TCK) * 3) << "busy for most of six seconds";
+}
+
+}  // namespace
