@@ -221,6 +221,13 @@ platform::Task<void> Storage::init() {
         TileStore::open((cache / ("radar" + platform::text::intToText(static_cast<std::int64_t>(i)))).string(),
                         std::nullopt, clock_));
   }
+  // Radar frames are named by their age, not their time: a frame kept from an earlier run would be
+  // drawn as one of this run's, so every start begins with empty radar stores.
+  for (const auto& store : mesonetCache) {
+    auto cleared = store->clearAsync();
+    co_await cleared;
+  }
+  if (!*alive) co_return;
   mesonetOpacity.assign(kRadarFrames, 0.0);
 
   plateLoader_ = std::make_unique<PlateLoader>(dataDir, config_.assetsDir + "/images/black.png");
