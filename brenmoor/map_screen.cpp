@@ -182,7 +182,7 @@ MapScreen::MapScreen(Storage& storage, Hooks hooks)
   buildControls();
 
   map_.view().setCallbacks(pm::MapViewCallbacks{
-      nullptr,
+      [this](pm::LatLng) { closeIssues(); },
       [this](pm::LatLng p) { onLongPress(p); },
       [this](pm::LatLng p) { ruler_.setPointer(toCoordinate(p)); },
       [this](const pm::MapEvent& e) {
@@ -315,9 +315,13 @@ void MapScreen::setOverlayApiKey(const std::string& key) {
 
 void MapScreen::build() {
   chartMaxZoom_ = ChartCategory::chartTypeToZoom(chartType_);
-  {
+  // A new chart layer only for another chart type: the decoded tiles of the one shown stay, so a
+  // slider or mode change does not blank the chart while it is read again.
+  const std::string chartTemplate = chartTileTemplate(storage_.dataDir, chartType_);
+  if (!chartLayer_ || chartTemplate != chartTemplate_) {
+    chartTemplate_ = chartTemplate;
     pm::FileTileOptions o;
-    o.pathTemplate = chartTileTemplate(storage_.dataDir, chartType_);
+    o.pathTemplate = chartTemplate;
     o.tmsRows = true;
     const std::string assets = storage_.config().assetsDir;
     o.placeholderPath = [assets](const pm::TileId& t) { return chartPlaceholderPath(assets, t.x, t.y, t.z); };

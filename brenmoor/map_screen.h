@@ -167,6 +167,7 @@ class MapScreen : public Gtk::Overlay {
   platform::ValueNotifier<DistanceTape> distanceTape_;
   double radarOpacity_ = 0;
   std::string overlayKey_;
+  std::string chartTemplate_;
 
   // Tiles: the client outlives the providers of the layers below it.
   platform::http::HttpClient http_;

@@ -17,13 +17,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "brenmoor/constants.h"
 #include "brenmoor/data/main_database_helper.h"
+#include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/destination.h"
 #include "brenmoor/geo_calculations.h"
 #include "brenmoor/storage.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/map/geo.h"
+#include "platform/map/tile_store.h"
 #include "../destination/navdb_fixture.h"
 #include "../gdl90/frame_builder.h"
 
@@ -164,6 +167,10 @@ class MapScreenTest : public ::testing::Test {
       }
     }
 
+    // Tiles kept from an earlier run: a radar frame and a street map tile.
+    pm::TileStore(radarStore(), std::nullopt, clock_).write("old-radar", "x", clock_.nowMs());
+    pm::TileStore(streetStore(), std::nullopt, clock_).write("old-street", "x", clock_.nowMs());
+
     Storage::Config c;
     c.documentsDir = (root_ / "docs").string();
     c.supportDir = (root_ / "support").string();
@@ -236,6 +243,9 @@ class MapScreenTest : public ::testing::Test {
     return image;
   }
 
+  std::string radarStore() const { return (root_ / "support" / "radar4").string(); }
+  std::string streetStore() const { return (root_ / "support" / "osm").string(); }
+
   pm::Point screenOf(pm::LatLng p) const { return screen_->controller().camera().latLngToScreen(p); }
 
   void tick() {
@@ -307,6 +317,13 @@ TEST_F(MapScreenTest, OpensAtTheStoredCameraDrawsLocalAndOnlineTilesAndSavesTheC
   EXPECT_EQ(again.controller().camera().zoom, 8.5);
 }
 
+TEST_F(MapScreenTest, StartUpEmptiesTheRadarStoresSoNoOldFrameShowsAsTheLatest) {
+  const pm::TileStore radar(radarStore(), std::nullopt, clock_);
+  const pm::TileStore street(streetStore(), std::nullopt, clock_);
+  EXPECT_FALSE(radar.read("old-radar", clock_.nowMs()).has_value());
+  EXPECT_TRUE(street.read("old-street", clock_.nowMs()).has_value()) << "other stores keep their tiles";
+}
+
 TEST_F(MapScreenTest, FollowsGdl90PositionsAndTurnsInTrackUp) {
   storage_->startIO();
   MapScreen& m = open();
@@ -361,6 +378,7 @@ TEST_F(MapScreenTest, LayerAndChartMenusChangeWhatIsDrawnAndAreStored) {
   EXPECT_TRUE(stacked(m.streetLayer()));
   EXPECT_FALSE(stacked(m.topoLayer()));
 
+  const auto chartAtStart = m.chartLayer();
   // Opening the menu and closing it by a name moves nothing.
   const std::string before = storage_->settings.provider().getString(settings_keys::kLayersOpacity, "none");
   m.openLayersMenu();
@@ -372,6 +390,7 @@ TEST_F(MapScreenTest, LayerAndChartMenusChangeWhatIsDrawnAndAreStored) {
   EXPECT_TRUE(stacked(m.topoLayer()));
   EXPECT_FALSE(stacked(m.streetLayer()));
   EXPECT_EQ(m.topoLayer()->opacity(), 0.75);
+  EXPECT_EQ(m.chartLayer(), chartAtStart) << "a slider keeps the chart's decoded tiles";
   const auto stored = storage_->settings.getLayersOpacity();
   EXPECT_EQ(stored[*m.layers().indexOf("Topo")], 0.75);
   EXPECT_EQ(stored[*m.layers().indexOf("OSM")], 0);
@@ -436,6 +455,70 @@ TEST_F(MapScreenTest, RulerMeasuresAKnownDistanceAndBearing) {
   m.tapMeasure();
   EXPECT_FALSE(m.ruler().active);
   EXPECT_TRUE(m.rulerLayer()->markers().empty());
+}
+
+TEST_F(MapScreenTest, WaypointMarkersTapToMakeCurrentAndRubberBandDrag) {
+  MapScreen& m = open();
+  auto& route = storage_->route;
+  route.addDirectTo(Waypoint(Destination::fromLatLng({38.45, -97.6})));
+  route.addDirectTo(Waypoint(Destination::fromLatLng({38.55, -97.4})));
+  ASSERT_EQ(m.waypointLayer()->markers().size(), 4u) << "two symbols, then two labels";
+  auto& g = m.mapWidget().view().gestures();
+  std::int64_t t = 10000;
+  auto tapAt = [&](pm::Point p) {
+    g.pointerDown(1, p, t);
+    g.pointerUp(1, p, t + 40);
+    t += 1000;
+  };
+  // The label's box starts at the point, so the symbol shows clear above and left of it.
+  const pm::Point label0 = screenOf({38.45, -97.6}) + pm::Point{40, 15};
+  const pm::Point label1 = screenOf({38.55, -97.4}) + pm::Point{40, 15};
+  const pm::Point symbol0 = screenOf({38.45, -97.6}) + pm::Point{-8, -8};
+  const pm::Point symbol1 = screenOf({38.55, -97.4}) + pm::Point{-8, -8};
+
+  ASSERT_EQ(route.currentWaypoint, route.waypoints[1]);
+  tapAt(symbol0);
+  EXPECT_EQ(route.currentWaypoint, route.waypoints[0]) << "rubber banding off: the symbol makes current";
+
+  m.tapRubberBanding();
+  ASSERT_TRUE(storage_->settings.isRubberBanding());
+  tapAt(symbol1);
+  EXPECT_EQ(route.currentWaypoint, route.waypoints[0]) << "rubber banding on: a tap on the symbol does nothing";
+  tapAt(label1);
+  EXPECT_EQ(route.currentWaypoint, route.waypoints[1]) << "the label still makes current";
+
+  // A long press drags the point; released where nothing is near it stays a GPS point named "GPS".
+  const pm::LatLng target{38.4, -97.7};
+  g.pointerDown(1, label0, t);
+  g.timeReached(t + 600);
+  EXPECT_TRUE(m.routeDragging());
+  g.pointerMove(1, screenOf(target), t + 700);
+  EXPECT_NEAR(route.waypoints[0]->enteredDestination->coordinate.latitude, 38.4, 1e-3) << "follows the pointer";
+  g.pointerUp(1, screenOf(target), t + 800);
+  EXPECT_FALSE(m.routeDragging());
+  ASSERT_TRUE(runUntil([&] { return route.waypoints[0]->enteredDestination->facilityName == "GPS"; }));
+  EXPECT_EQ(route.waypoints[0]->enteredDestination->type, "GPS");
+  EXPECT_EQ(route.waypoints.size(), 2u);
+}
+
+TEST_F(MapScreenTest, RunwayLinesAndLabelsOfTheAirportFlownTo) {
+  MapScreen& m = open();
+  auto airport = runTask(data::MainDatabaseHelper::instance().findAirport("KBOS"));
+  ASSERT_TRUE(airport);
+  storage_->route.addDirectTo(Waypoint(airport));
+  std::size_t runwayLines = 0;
+  for (const auto& l : m.routeLinesLayer()->lines()) {
+    if (l.color == Constants::runwayMapColor) {
+      ++runwayLines;
+      EXPECT_EQ(l.points.size(), 3u) << "out along the centre line, then to the pattern side";
+    }
+  }
+  EXPECT_EQ(runwayLines, Airport::getRunwaysForMap(*airport).size());
+  EXPECT_GT(runwayLines, 0u);
+
+  // A GPS point flown to has none.
+  storage_->route.addDirectTo(Waypoint(Destination::fromLatLng({38, -97})));
+  for (const auto& l : m.routeLinesLayer()->lines()) EXPECT_NE(l.color, Constants::runwayMapColor);
 }
 
 TEST_F(MapScreenTest, LongPressOpensThePointInformationRoute) {
