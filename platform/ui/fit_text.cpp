@@ -1,6 +1,6 @@
 #include "platform/ui/fit_text.h"
 
-#include <pangomm/layout.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,29 +15,34 @@ double fitScale(double textWidth, double textHeight, double boxWidth, double box
 double paintFitText(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height, const std::string& text,
                     const FitTextStyle& style) {
   if (text.empty() || width <= 0 || height <= 0 || style.maxSize <= 0) return 0;
-  auto layout = Pango::Layout::create(cr);
-  Pango::FontDescription font;
-  font.set_family(style.family);
-  font.set_weight(style.bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-  font.set_absolute_size(style.maxSize * PANGO_SCALE);
-  layout->set_font_description(font);
+  // The C interface of Pango, so that painters work off screen without the C++ wrappers' set-up.
+  PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, style.family.c_str());
+  pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(font, style.maxSize * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
   switch (style.align) {
-    case FitTextStyle::Align::Start: layout->set_alignment(Pango::ALIGN_LEFT); break;
-    case FitTextStyle::Align::Centre: layout->set_alignment(Pango::ALIGN_CENTER); break;
-    case FitTextStyle::Align::End: layout->set_alignment(Pango::ALIGN_RIGHT); break;
+    case FitTextStyle::Align::Start: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+    case FitTextStyle::Align::Centre: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+    case FitTextStyle::Align::End: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
   }
-  layout->set_text(text);
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   // Ink and logical extents together: glyphs may reach beyond the logical box (italics, accents).
-  Pango::Rectangle ink, logical;
-  layout->get_pixel_extents(ink, logical);
-  const double left = std::min(ink.get_x(), logical.get_x());
-  const double top = std::min(ink.get_y(), logical.get_y());
-  const double right = std::max(ink.get_x() + ink.get_width(), logical.get_x() + logical.get_width());
-  const double bottom = std::max(ink.get_y() + ink.get_height(), logical.get_y() + logical.get_height());
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
+  const double left = std::min(ink.x, logical.x);
+  const double top = std::min(ink.y, logical.y);
+  const double right = std::max(ink.x + ink.width, logical.x + logical.width);
+  const double bottom = std::max(ink.y + ink.height, logical.y + logical.height);
   const double tw = right - left;
   const double th = bottom - top;
   const double scale = fitScale(tw, th, width, height);
-  if (scale <= 0) return 0;
+  if (scale <= 0) {
+    g_object_unref(layout);
+    return 0;
+  }
 
   double x = 0;
   switch (style.align) {
@@ -51,8 +56,10 @@ double paintFitText(const Cairo::RefPtr<Cairo::Context>& cr, double width, doubl
   cr->scale(scale, scale);
   cr->translate(-left, -top);
   cr->set_source_rgba(style.colour.r, style.colour.g, style.colour.b, style.colour.a);
-  layout->show_in_cairo_context(cr);
+  pango_cairo_update_layout(cr->cobj(), layout);
+  pango_cairo_show_layout(cr->cobj(), layout);
   cr->restore();
+  g_object_unref(layout);
   return style.maxSize * scale;
 }
 
