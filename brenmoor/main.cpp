@@ -60,7 +60,7 @@ platform::Task<void> start(const BrenmoorEmbedderApi* api) {
   static platform::ListenerHandle themeListener = storage.themeNotifier->addListener(
       [&storage] { applyTheme(storage.themeNotifier->value()); });
   if (container == nullptr) co_return;
-  brenmoor::showMainApp(*Glib::wrap(container));
+  brenmoor::showMainApp(*Glib::wrap(container), api);
 }
 
 }  // namespace
