@@ -4,6 +4,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/window.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/spawn.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -132,6 +134,17 @@ pm::Polyline line(std::vector<Coordinate> points, double width, std::uint32_t co
   return l;
 }
 
+// The desktop's location (privacy) settings, where the desktop has its settings program; nothing
+// otherwise. A fixed program and argument, looked up on the PATH.
+void openDesktopLocationSettings() {
+  const std::string program = Glib::find_program_in_path("gnome-control-center");
+  if (program.empty()) return;
+  try {
+    Glib::spawn_async("", std::vector<std::string>{program, "location"}, Glib::SPAWN_DEFAULT);
+  } catch (const Glib::Error&) {
+  }
+}
+
 }  // namespace
 
 MapScreen::MapScreen(Storage& storage, Hooks hooks)
@@ -168,13 +181,10 @@ MapScreen::MapScreen(Storage& storage, Hooks hooks)
   makeOnlineLayers();
 
   // The drawer's actions reach back into the screen.
+  if (!hooks_.openLocationSettings) hooks_.openLocationSettings = openDesktopLocationSettings;
   drawer_.setActions(WarningsActions{
-      [this] {
-        if (hooks_.openLocationSettings) hooks_.openLocationSettings();
-      },
-      [this] {
-        if (hooks_.openLocationSettings) hooks_.openLocationSettings();
-      },
+      [this] { hooks_.openLocationSettings(); },
+      [this] { hooks_.openLocationSettings(); },
       [this](const std::string& route) { push(route); },
       [this] { closeIssues(); }});
 
@@ -1047,6 +1057,21 @@ void MapScreen::makeRulerMarkers() {
     markers.push_back(std::move(m));
   }
   rulerMarkers_->setMarkers(std::move(markers));
+}
+
+namespace {
+class MapTab : public platform::ui::Screen {
+ public:
+  MapTab(Storage& storage, std::function<void()> openDrawer) : map_(storage, MapScreen::Hooks{std::move(openDrawer), {}, {}}) {}
+  Gtk::Widget& widget() override { return map_; }
+
+ private:
+  MapScreen map_;
+};
+}  // namespace
+
+std::unique_ptr<platform::ui::Screen> makeMapTab(Storage& storage, std::function<void()> openDrawer) {
+  return std::make_unique<MapTab>(storage, std::move(openDrawer));
 }
 
 }  // namespace brenmoor

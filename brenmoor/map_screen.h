@@ -34,6 +34,7 @@
 #include "platform/map/vector_layers.h"
 #include "platform/notify/value_notifier.h"
 #include "platform/ui/palette.h"
+#include "platform/ui/screen.h"
 
 namespace brenmoor {
 
@@ -219,5 +220,9 @@ class MapScreen : public Gtk::Overlay {
   platform::ListenerHandle tapeListener_;
   platform::ListenerHandle rulerListener_;
 };
+
+// The MAP tab as a screen of the main shell: a new MapScreen each time the tab is shown, which
+// saves its camera when the tab is left. `openDrawer` opens the main screen's drawer ("Menu").
+std::unique_ptr<platform::ui::Screen> makeMapTab(Storage& storage, std::function<void()> openDrawer);
 
 }  // namespace brenmoor

@@ -22,11 +22,13 @@
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/destination.h"
 #include "brenmoor/geo_calculations.h"
+#include "brenmoor/longpress_screen.h"
 #include "brenmoor/storage.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/map/geo.h"
 #include "platform/map/tile_store.h"
+#include "platform/ui/navigator.h"
 #include "../destination/navdb_fixture.h"
 #include "../gdl90/frame_builder.h"
 
@@ -553,6 +555,35 @@ TEST_F(MapScreenTest, IssuesDrawerListsTheIssuesTheTickRaises) {
   m.openIssues();
   EXPECT_TRUE(m.issuesDrawer().activate(IssueKind::terms));
   EXPECT_EQ(pushed_.back(), "/terms");
+}
+
+TEST_F(MapScreenTest, AsTheMapTabALongPressPushesThePopupRouteOnItsNavigator) {
+  int drawer = 0;
+  platform::ui::Navigator::RouteTable routes;
+  routes["/"] = [&](const std::any&) { return makeMapTab(*storage_, [&] { ++drawer; }); };
+  routes["/popup"] = [](const std::any& args) { return std::make_unique<LongpressScreen>(args); };
+  platform::ui::Navigator nav(routes);
+  Gtk::Window window;
+  window.set_default_size(600, 400);
+  window.add(nav);
+  window.show_all();
+  nav.start("/");
+  auto* map = dynamic_cast<MapScreen*>(&nav.top()->widget());
+  ASSERT_TRUE(map);
+  ASSERT_TRUE(runUntil([&] { return map->controller().hasViewport(); }));
+  map->tapMenu();
+  EXPECT_EQ(drawer, 1);
+
+  auto& g = map->mapWidget().view().gestures();
+  const pm::Point s = map->controller().camera().latLngToScreen({38.5, -97.5});
+  g.pointerDown(1, s, 0);
+  g.pointerUp(1, s, 900);  // held past the long-press time
+  ASSERT_TRUE(runUntil([&] { return nav.depth() == 2; }));
+  auto* popup = dynamic_cast<LongpressScreen*>(nav.top());
+  ASSERT_TRUE(popup);
+  ASSERT_FALSE(popup->destinations().empty());
+  EXPECT_EQ(popup->destinations().back()->type, "GPS");
+  window.remove();
 }
 
 }  // namespace
