@@ -1,5 +1,10 @@
 // Time to paint one map frame at 1280 × 720 in software: the screen full of tiles, 500 markers,
 // 50 bordered polylines and 20 labelled polygons. Goal: under 8 ms on one core.
+//
+// Instruction counts of the timed frames alone, repeatable under load:
+//   valgrind --tool=callgrind --toggle-collect='*paintTimed*' bench/map_frame_bench
+//       --benchmark_filter=... --benchmark_min_time=0.01
+// (one timed frame runs per case under valgrind).
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -20,12 +25,30 @@ namespace {
 // Tiles already decoded: the frame measures drawing, not loading.
 class MemoryTiles : public TileProvider {
  public:
-  MemoryTiles() {
+  // Opaque noise, or (radar) a weather-radar-like tile: mostly clear, with translucent cells of
+  // green, yellow and red, premultiplied.
+  explicit MemoryTiles(bool radar = false) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 256);
     cairo_surface_flush(s);
     auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
     std::mt19937 rng(7);
     for (int i = 0; i < 256 * 256; ++i) d[i] = 0xFF000000u | (rng() & 0x00FFFFFFu);
+    if (radar) {
+      for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+          const double v = std::sin(x / 23.0) * std::cos(y / 31.0) + 0.4 * std::sin((x + y) / 11.0);
+          std::uint32_t argb = 0;
+          if (v > 0.9) {
+            argb = 0xC0C00000;  // red at alpha 0xC0, premultiplied
+          } else if (v > 0.6) {
+            argb = 0xA0A0A000;
+          } else if (v > 0.3) {
+            argb = 0x80008000;
+          }
+          d[y * 256 + x] = argb;
+        }
+      }
+    }
     cairo_surface_mark_dirty(s);
     tile_ = adoptSurface(s);
   }
@@ -42,9 +65,12 @@ struct Frame {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
   cairo_t* cr = cairo_create(surface);
   std::shared_ptr<TileLayer> tiles = std::make_shared<TileLayer>(std::make_shared<MemoryTiles>(), TileLayerOptions{});
+  std::shared_ptr<TileLayer> radar;
   std::vector<std::shared_ptr<MapLayer>> all;  // tiles, polygons, polylines, markers
 
-  Frame() {
+  // realistic: adds a flight-plan route of one point per nautical mile, crossing the screen and
+  // running well beyond it, and a radar layer at 60 % opacity over the tiles.
+  explicit Frame(bool realistic = false) {
     view.resize(1280, 720);
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> sx(0, 1280), sy(0, 720);
@@ -117,12 +143,35 @@ struct Frame {
       polygons.push_back(std::move(p));
     }
 
+    if (realistic) {
+      Polyline route;
+      const double nm = 1852 / metresPerPixel(cam.center.latitude, cam.zoom);  // pixels
+      for (double x = -2000; x < 1280 + 2000; x += nm) {
+        route.points.push_back(cam.screenToLatLng({x, 360 + 200 * std::sin(x / 900) + 0.02 * x}));
+      }
+      route.width = 5;
+      route.color = 0xFFE040FB;
+      route.borderWidth = 1.5;
+      route.borderColor = 0xFF000000;
+      lines.push_back(std::move(route));
+    }
+
     all = {tiles, std::make_shared<PolygonLayer>(polygons), std::make_shared<PolylineLayer>(lines),
            std::make_shared<MarkerLayer>(markers)};
-    view.setLayers(all);
+    if (realistic) {
+      radar = std::make_shared<TileLayer>(std::make_shared<MemoryTiles>(true), TileLayerOptions{});
+      radar->setOpacity(0.6);
+      view.setLayers({tiles, radar, all[1], all[2], all[3]});
+    } else {
+      view.setLayers(all);
+    }
     // One paint asks for the tiles; their answers arrive through the main loop.
     view.paint(cr);
-    platform::testing::runUntil([&] { return tiles->pendingCount() == 0; });
+    settle();
+  }
+  void settle() {
+    platform::testing::runUntil(
+        [&] { return tiles->pendingCount() == 0 && (!radar || radar->pendingCount() == 0); });
   }
   ~Frame() {
     cairo_destroy(cr);
@@ -130,14 +179,20 @@ struct Frame {
   }
 };
 
-void paintFrames(benchmark::State& state, double zoom, double rotation) {
-  Frame f;
+// The timed work of one iteration, apart so that an instruction counter can single it out.
+[[gnu::noinline]] void paintTimed(Frame& f) {
+  f.view.paint(f.cr);
+  cairo_surface_flush(f.surface);
+}
+
+void paintFrames(benchmark::State& state, double zoom, double rotation, bool realistic = false) {
+  Frame f(realistic);
   f.view.controller().move(f.view.controller().camera().center, zoom, rotation);
   f.view.paint(f.cr);
-  platform::testing::runUntil([&] { return f.tiles->pendingCount() == 0; });
+  f.settle();
+  f.view.paint(f.cr);  // marker pictures are made on a first frame; the timed ones copy them
   for (auto _ : state) {
-    f.view.paint(f.cr);
-    cairo_surface_flush(f.surface);
+    paintTimed(f);
     benchmark::ClobberMemory();
   }
   state.counters["tiles"] = double(f.tiles->cachedCount());
@@ -152,17 +207,24 @@ void BM_MapLayerAlone(benchmark::State& state) {
   f.view.setLayers({f.all[state.range(0)]});
   if (state.range(1)) f.view.controller().move(f.view.controller().camera().center, 10.4, 30);
   f.view.paint(f.cr);
-  platform::testing::runUntil([&] { return f.tiles->pendingCount() == 0; });
+  f.settle();
+  f.view.paint(f.cr);
   for (auto _ : state) {
-    f.view.paint(f.cr);
-    cairo_surface_flush(f.surface);
+    paintTimed(f);
     benchmark::ClobberMemory();
   }
 }
 void BM_MapFrame_TurnedFractionalZoom(benchmark::State& state) { paintFrames(state, 10.4, 30); }
 
+// The frame with a real-looking route line and a translucent radar layer: straight, and turned by
+// 30° at zoom 10.4.
+void BM_MapFrame_WithRouteAndRadar(benchmark::State& state) {
+  paintFrames(state, state.range(0) ? 10.4 : 10, state.range(0) ? 30 : 0, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MapFrame_NorthUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapFrame_TurnedFractionalZoom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapFrame_WithRouteAndRadar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
