@@ -1,5 +1,6 @@
 #include "brenmoor/map_screen.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -388,6 +389,8 @@ void MapScreen::build() {
   add(names::kNav, ownship_);
   add(names::kNav, rulerMarkers_);  // always last, hidden with "Nav"
   map_.view().setLayers(std::move(stack));
+  // The tape shows from the start, not only after the first move of the map.
+  handleEvent();
   map_.queue_draw();
 }
 
@@ -467,6 +470,30 @@ void MapScreen::buildControls() {
   drawerRevealer_.set_reveal_child(false);
   add_overlay(drawerRevealer_);
 
+  // The controls' own look over the map: translucent round buttons in the theme's colours, red
+  // while a mode is on, and the issues sign on a black disc.
+  platform::ui::Rgba back = palette().surface;
+  back.a = 0.7;
+  const std::string css = ".map-round-button { border-radius: 18px; min-width: 36px; min-height: 36px; padding: 0;"
+                          " background-image: none; background-color: " + back.css() +
+                          "; color: " + palette().primary.css() +
+                          "; }\n"
+                          ".map-round-button.map-button-active { color: rgba(244,67,54,1); }\n"
+                          ".map-translucent-button { background-image: none; background-color: " + back.css() +
+                          "; }\n"
+                          ".map-issues-button { background-image: none; background-color: black; border-radius: 20px;"
+                          " padding: 0; color: rgba(244,67,54,1); }\n";
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(css);
+  } catch (const Glib::Error&) {
+  }
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&measure_, &northUpButton_, &rubberBand_, &note_, &chartButton_,
+                                                       &layersButton_, &center_, &menu_, &issuesButton_}) {
+    w->get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  }
+  menu_.get_style_context()->add_class("map-translucent-button");
+
   updateNorthUpButton();
   updateToggleColours();
 }
@@ -474,6 +501,7 @@ void MapScreen::buildControls() {
 void MapScreen::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Overlay::on_size_allocate(allocation);
   placeOverlays();
+  handleEvent();
 }
 
 void MapScreen::placeOverlays() {
