@@ -10,8 +10,7 @@ namespace brenmoor {
 
 Area::Area(Sources sources) : Area(std::move(sources), data::MainDatabaseHelper::instance()) {}
 
-Area::Area(Sources sources, data::MainDatabaseHelper& database)
-    : sources_(std::move(sources)), database_(database) {}
+Area::Area(Sources sources, data::MainDatabaseHelper& database) : sources_(std::move(sources)), database_(database) {}
 
 Area::~Area() { *alive_ = false; }
 

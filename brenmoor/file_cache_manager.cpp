@@ -1,9 +1,9 @@
 #include "brenmoor/file_cache_manager.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <filesystem>

@@ -23,11 +23,20 @@ std::string escapeXml(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -107,9 +116,7 @@ std::string GpsRecorder::getKml() const {
   return k;
 }
 
-platform::Task<void> GpsRecorder::saveKml() {
-  return PathUtils::writeTrack(dataDir_(), getKml(), clock_);
-}
+platform::Task<void> GpsRecorder::saveKml() { return PathUtils::writeTrack(dataDir_(), getKml(), clock_); }
 
 std::vector<Coordinate> GpsRecorder::getPoints() const {
   std::vector<Coordinate> points;

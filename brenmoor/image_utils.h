@@ -1,10 +1,10 @@
 #pragma once
 // Pictures packaged with the program.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <memory>
 #include <string>
-
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "platform/async/task.h"
 

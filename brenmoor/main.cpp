@@ -57,8 +57,8 @@ platform::Task<void> start(const BrenmoorEmbedderApi* api) {
   }
   applyTheme(storage.themeNotifier->value());
   // The theme follows the setting for the whole run.
-  static platform::ListenerHandle themeListener = storage.themeNotifier->addListener(
-      [&storage] { applyTheme(storage.themeNotifier->value()); });
+  static platform::ListenerHandle themeListener =
+      storage.themeNotifier->addListener([&storage] { applyTheme(storage.themeNotifier->value()); });
   if (container == nullptr) co_return;
   brenmoor::showMainApp(*Glib::wrap(container), api);
 }

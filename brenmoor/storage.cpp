@@ -82,13 +82,11 @@ Storage::Storage(Config config)
       clock_(*config_.clock),
       positionNotifier(Gps::centerUSAPosition(clock_)),
       flightStatus(FlightStatus::Landing{
-          [this] { return position.coordinate(); },
-          [this] { return dataDir; },
+          [this] { return position.coordinate(); }, [this] { return dataDir; },
           [this](DestinationPtr airport, std::string plate) { landOn(std::move(airport), std::move(plate)); }}),
       area(Area::Sources{[this]() -> const AppSettings* { return &settings; },
                          [this]() -> WeatherCache* { return winds.get(); },
-                         [this]() -> const WeatherCache* { return metar.get(); },
-                         [this] { return units; }}),
+                         [this]() -> const WeatherCache* { return metar.get(); }, [this] { return units; }}),
       trafficCache(clock_),
       positionStack(StackedFix{positionNotifier.value(), true}),
       gpsRecorder(clock_, [this] { return dataDir; }),
@@ -98,7 +96,8 @@ Storage::Storage(Config config)
       position(positionNotifier.value()),
       settings(clock_),
       location_(config_.location ? config_.location : locationServiceOf(gps)),
-      dispatcher_(*this, clock_, [this] { return units ? units->speedToMps : ReceivedDataDispatcher::kMaritimeSpeedToMps; }) {
+      dispatcher_(*this, clock_,
+                  [this] { return units ? units->speedToMps : ReceivedDataDispatcher::kMaritimeSpeedToMps; }) {
   route.setRecentRecorder([this, alive = alive_](const Destination& d) {
     if (*alive && userDb_) userDb_->addRecent(d.toMap());
   });
@@ -168,12 +167,11 @@ platform::Task<void> Storage::init() {
   }
   if (!*alive) co_return;
 
-  themeNotifier = std::make_unique<platform::ValueNotifier<AppTheme>>(settings.isLightMode() ? AppTheme::light
-                                                                                              : AppTheme::dark);
+  themeNotifier =
+      std::make_unique<platform::ValueNotifier<AppTheme>>(settings.isLightMode() ? AppTheme::light : AppTheme::dark);
   units = std::make_shared<const UnitConversion>(settings.unitSystem);
-  GeoCalculations::instance().setUnitsSource([this, alive]() -> std::shared_ptr<const UnitConversion> {
-    return *alive ? units : nullptr;
-  });
+  GeoCalculations::instance().setUnitsSource(
+      [this, alive]() -> std::shared_ptr<const UnitConversion> { return *alive ? units : nullptr; });
 
   flightTimer = std::make_unique<FlightTimer>(true, 0, tickNotifier);
   flightDownTimer = std::make_unique<FlightTimer>(false, kDownTimerSeconds, tickNotifier);
@@ -217,9 +215,8 @@ platform::Task<void> Storage::init() {
   openaipCache = TileStore::open((cache / "openaip").string(), std::nullopt, clock_);
   topoCache = TileStore::open((cache / "topo").string(), kThirtyDaysMs, clock_);
   for (std::size_t i = 0; i < kRadarFrames; ++i) {
-    mesonetCache.push_back(
-        TileStore::open((cache / ("radar" + platform::text::intToText(static_cast<std::int64_t>(i)))).string(),
-                        std::nullopt, clock_));
+    mesonetCache.push_back(TileStore::open(
+        (cache / ("radar" + platform::text::intToText(static_cast<std::int64_t>(i)))).string(), std::nullopt, clock_));
   }
   // Radar frames are named by their age, not their time: a frame kept from an earlier run would be
   // drawn as one of this run's, so every start begins with empty radar stores.
@@ -413,7 +410,7 @@ void Storage::putUplink(const UplinkMessage& uplink) { nexradCache.putUplink(upl
 
 void Storage::downloadWeather() {
   for (WeatherCache* cache : std::initializer_list<WeatherCache*>{winds.get(), metar.get(), taf.get(), tfr.get(),
-                                                                   airep.get(), airSigmet.get()}) {
+                                                                  airep.get(), airSigmet.get()}) {
     if (!cache) continue;
     auto refresh = cache->download();  // side by side, not awaited
     (void)refresh;

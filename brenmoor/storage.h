@@ -12,14 +12,14 @@
 // the datagram handler interleave only where one of them waits. Database work goes through the
 // database worker.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "brenmoor/app_settings.h"
 #include "brenmoor/area.h"
@@ -184,14 +184,14 @@ class Storage final : public ReceivedDataSink {
   platform::Counter tickNotifier;
   platform::ValueNotifier<bool> warningNotifier{false};
   FlightStatus flightStatus;
-  std::unique_ptr<WindsCache> winds;                        // late
-  std::unique_ptr<MetarCache> metar;                        // late
-  std::unique_ptr<TafCache> taf;                            // late
-  std::unique_ptr<TfrCache> tfr;                            // late
-  std::unique_ptr<AirepCache> airep;                        // late
+  std::unique_ptr<WindsCache> winds;                                 // late
+  std::unique_ptr<MetarCache> metar;                                 // late
+  std::unique_ptr<TafCache> taf;                                     // late
+  std::unique_ptr<TfrCache> tfr;                                     // late
+  std::unique_ptr<AirepCache> airep;                                 // late
   std::unique_ptr<platform::ValueNotifier<AppTheme>> themeNotifier;  // late
-  std::unique_ptr<AirSigmetCache> airSigmet;                // late
-  std::unique_ptr<NotamCache> notam;                        // late
+  std::unique_ptr<AirSigmetCache> airSigmet;                         // late
+  std::unique_ptr<NotamCache> notam;                                 // late
   NexradCache nexradCache;
   Area area;
   TrafficCache trafficCache;
@@ -233,11 +233,11 @@ class Storage final : public ReceivedDataSink {
   bool chartsMissing = false;
   bool gpsPermissionDenied = false;
   bool gpsDisabled = false;
-  std::shared_ptr<platform::map::TileStore> osmCache;                 // late
+  std::shared_ptr<platform::map::TileStore> osmCache;                   // late
   std::vector<std::shared_ptr<platform::map::TileStore>> mesonetCache;  // late
-  std::vector<double> mesonetOpacity;                                 // late
-  std::shared_ptr<platform::map::TileStore> openaipCache;             // late
-  std::shared_ptr<platform::map::TileStore> topoCache;                // late
+  std::vector<double> mesonetOpacity;                                   // late
+  std::shared_ptr<platform::map::TileStore> openaipCache;               // late
+  std::shared_ptr<platform::map::TileStore> topoCache;                  // late
   std::unique_ptr<GpsSubscription> positionSubscription;
   std::unique_ptr<UdpReceiver::Subscription> udpSubscription;
 

@@ -108,11 +108,12 @@ std::shared_ptr<WindsAloft> WindsAloft::fromMap(const data::Row& row) {
 }
 
 std::pair<std::optional<double>, std::optional<double>> WindsAloft::getWindAtAltitude(double altitudeFeet,
-                                                                                     double nmToDistance) {
+                                                                                      double nmToDistance) {
   static constexpr std::array<double, 10> kLevels = {0, 3000, 6000, 9000, 12000, 18000, 24000, 30000, 34000, 39000};
   std::array<std::string*, 10> groups = {&w0k, &w3k, &w6k, &w9k, &w12k, &w18k, &w24k, &w30k, &w34k, &w39k};
   for (int i = 8; i >= 0; --i) {
-    if (groups[static_cast<std::size_t>(i)]->empty()) *groups[static_cast<std::size_t>(i)] = *groups[static_cast<std::size_t>(i) + 1];
+    if (groups[static_cast<std::size_t>(i)]->empty())
+      *groups[static_cast<std::size_t>(i)] = *groups[static_cast<std::size_t>(i) + 1];
   }
   if (altitudeFeet < 0) return {0.0, 0.0};
   std::size_t i = 0;
@@ -135,14 +136,29 @@ std::unique_ptr<WeatherCache> WeatherCache::make(WeatherCacheType type, data::We
                                                  const platform::Clock& clock) {
   std::unique_ptr<WeatherCache> cache;
   switch (type) {
-    case WeatherCacheType::winds: cache = std::make_unique<WindsCache>(type, database, clock); break;
-    case WeatherCacheType::metar: cache = std::make_unique<MetarCache>(type, database, clock); break;
-    case WeatherCacheType::taf: cache = std::make_unique<TafCache>(type, database, clock); break;
-    case WeatherCacheType::tfr: cache = std::make_unique<TfrCache>(type, database, clock); break;
-    case WeatherCacheType::airep: cache = std::make_unique<AirepCache>(type, database, clock); break;
-    case WeatherCacheType::airSigmet: cache = std::make_unique<AirSigmetCache>(type, database, clock); break;
-    case WeatherCacheType::notam: cache = std::make_unique<NotamCache>(type, database, clock); break;
-    default: throw std::invalid_argument("unknown weather cache type");
+    case WeatherCacheType::winds:
+      cache = std::make_unique<WindsCache>(type, database, clock);
+      break;
+    case WeatherCacheType::metar:
+      cache = std::make_unique<MetarCache>(type, database, clock);
+      break;
+    case WeatherCacheType::taf:
+      cache = std::make_unique<TafCache>(type, database, clock);
+      break;
+    case WeatherCacheType::tfr:
+      cache = std::make_unique<TfrCache>(type, database, clock);
+      break;
+    case WeatherCacheType::airep:
+      cache = std::make_unique<AirepCache>(type, database, clock);
+      break;
+    case WeatherCacheType::airSigmet:
+      cache = std::make_unique<AirSigmetCache>(type, database, clock);
+      break;
+    case WeatherCacheType::notam:
+      cache = std::make_unique<NotamCache>(type, database, clock);
+      break;
+    default:
+      throw std::invalid_argument("unknown weather cache type");
   }
   cache->loaded_.emplace(cache->reload());
   return cache;
@@ -156,13 +172,20 @@ WeatherCache::RecordPtr WeatherCache::fromRow(const data::Row& row) const {
 
 platform::Task<data::Rows> WeatherCache::readTable() {
   switch (type_) {
-    case WeatherCacheType::winds: return database_.getAllWindsAloft();
-    case WeatherCacheType::metar: return database_.getAllMetar();
-    case WeatherCacheType::taf: return database_.getAllTaf();
-    case WeatherCacheType::tfr: return database_.getAllTfr();
-    case WeatherCacheType::airep: return database_.getAllAirep();
-    case WeatherCacheType::airSigmet: return database_.getAllAirSigmet();
-    case WeatherCacheType::notam: return database_.getAllNotams();
+    case WeatherCacheType::winds:
+      return database_.getAllWindsAloft();
+    case WeatherCacheType::metar:
+      return database_.getAllMetar();
+    case WeatherCacheType::taf:
+      return database_.getAllTaf();
+    case WeatherCacheType::tfr:
+      return database_.getAllTfr();
+    case WeatherCacheType::airep:
+      return database_.getAllAirep();
+    case WeatherCacheType::airSigmet:
+      return database_.getAllAirSigmet();
+    case WeatherCacheType::notam:
+      return database_.getAllNotams();
   }
   return platform::Task<data::Rows>::ready(data::Rows{});
 }

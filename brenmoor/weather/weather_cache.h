@@ -60,8 +60,7 @@ class WindsAloft : public Weather {
   // are first filled from the next higher level; below 0 ft (0, 0); linear between the bracketing
   // levels (at and above 34000 ft between 34000 and 39000); a group that does not decode gives
   // (none, none).
-  std::pair<std::optional<double>, std::optional<double>> getWindAtAltitude(double altitudeFeet,
-                                                                            double nmToDistance);
+  std::pair<std::optional<double>, std::optional<double>> getWindAtAltitude(double altitudeFeet, double nmToDistance);
 };
 
 class WeatherCache {

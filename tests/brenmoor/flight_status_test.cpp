@@ -18,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::runUntil;
 
-void useUnits(const char* system) {
-  GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>(system));
-}
+void useUnits(const char* system) { GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>(system)); }
 
 double mpsOf(double speedInUnit, const char* system) { return speedInUnit / UnitConversion(system).mpsToSpeed; }
 
@@ -73,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A mean of exactly 20 changes nothing.
         Case{"exactly twenty", "Maritime", steady(20, 12, "Taxi", 0)},
         // The same figures in miles per hour.
-        Case{"imperial", "Imperial",
-             join({steady(30, 6, "Taxi", 0), {{30, "Airborne", 0}, {30, "Airborne", 2}}})}),
+        Case{"imperial", "Imperial", join({steady(30, 6, "Taxi", 0), {{30, "Airborne", 0}, {30, "Airborne", 2}}})}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n) {
@@ -116,7 +113,9 @@ class Landing : public ::testing::Test {
   }
 
   FlightStatus::Landing landing() {
-    return FlightStatus::Landing{[] { return Coordinate{42.3629444, -71.0063889}; },
+    return FlightStatus::Landing{[] {
+                                   return Coordinate{42.3629444, -71.0063889};
+                                 },
                                  [this] { return dataDir_.string(); },
                                  [this](DestinationPtr airport, std::string name) {
                                    shownAirport_ = airport ? airport->locationID : "";

@@ -113,7 +113,8 @@ void sendDatagram(int port, const std::vector<std::uint8_t>& bytes) {
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("storage-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
+    root_ =
+        fs::temp_directory_path() / ("storage-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
     fs::remove_all(root_);
     location_ = std::make_shared<FakeLocation>();
   }
@@ -194,7 +195,8 @@ TEST_F(StorageTest, StartUpMakesFoldersDatabasesAndStartState) {
   const auto rows = runTask(reopened.getAllSettings());
   bool zoomStored = false;
   for (const auto& r : rows) {
-    if (std::get<std::string>(r.at("key")) == "key-chart-zoom") zoomStored = std::get<std::string>(r.at("value")) == "10.0";
+    if (std::get<std::string>(r.at("key")) == "key-chart-zoom")
+      zoomStored = std::get<std::string>(r.at("value")) == "10.0";
   }
   EXPECT_TRUE(zoomStored);
 }

@@ -2,13 +2,12 @@
 // data folder, the user and weather databases and the tile-store folders, stores the start-up
 // settings, and keeps running on an idle main loop.
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <glib.h>
 
 #include <chrono>
 #include <filesystem>
