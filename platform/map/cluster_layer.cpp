@@ -108,7 +108,9 @@ std::vector<MarkerClusterLayer::Placed> MarkerClusterLayer::placedMarkers(const 
 }
 
 void MarkerClusterLayer::paint(cairo_t* cr, const MapCamera& camera) {
-  for (const auto& p : placedMarkers(camera)) paintMarker(cr, p.marker, camera, p.raster);
+  canvas_.begin(cr);  // when it cannot, the markers go through Cairo
+  for (const auto& p : placedMarkers(camera)) paintMarker(cr, p.marker, camera, p.raster, canvas_);
+  canvas_.finish(cr);
 }
 
 std::shared_ptr<MarkerGestures> MarkerClusterLayer::hitTest(Point screen, const MapCamera& camera) {

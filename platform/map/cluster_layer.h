@@ -74,6 +74,7 @@ class MarkerClusterLayer : public MapLayer {
   std::optional<Spread> spread_;
   std::vector<MarkerRaster> rasters_;                 // one per marker
   std::map<std::size_t, MarkerRaster> symbolRasters_;  // cluster symbols by count
+  PixelCanvas canvas_;
 };
 
 }  // namespace platform::map

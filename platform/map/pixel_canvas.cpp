@@ -32,6 +32,21 @@ inline void blend(std::uint32_t& dst, const Premultiplied& src, float coverage) 
         channel(src.g * coverage + dg * keep) << 8 | channel(src.b * coverage + db * keep);
 }
 
+// dst = src OVER dst, both premultiplied ARGB32, two channels at a time.
+inline void over(std::uint32_t& d, std::uint32_t c) {
+  const std::uint32_t a = c >> 24;
+  if (a == 0xFF || d == 0) {
+    d = c;
+  } else if (a != 0) {
+    const std::uint32_t keep = 255 - a;
+    const std::uint32_t ag = ((d >> 8) & 0x00FF00FF) * keep + 0x00800080;
+    const std::uint32_t rb = (d & 0x00FF00FF) * keep + 0x00800080;
+    const std::uint32_t dag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    const std::uint32_t drb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    d = c + ((dag << 8) | drb);
+  }
+}
+
 }  // namespace
 
 PixelCanvas::~PixelCanvas() {
@@ -66,7 +81,7 @@ bool PixelCanvas::begin(cairo_t* cr) {
     width_ = w;
     height_ = h;
     pixels_.assign(std::size_t(w) * h, 0);
-    distance_.assign(std::size_t(w) * h, kFar);
+    distance_.clear();
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
@@ -128,6 +143,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   const bool outer = outerRadius > 0 && (outerArgb >> 24) != 0;
   const bool inner = innerRadius > 0 && (innerArgb >> 24) != 0;
   if (!outer && !inner) return;
+  if (distance_.size() != pixels_.size()) distance_.assign(pixels_.size(), kFar);
   const double reach = std::max(outer ? outerRadius : 0, inner ? innerRadius : 0) + 0.5;
 
   // Points closer than half a pixel to the last one kept add nothing visible; dropping them keeps
@@ -275,8 +291,21 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     y = std::clamp(y, 0, ih - 1);
     return src[std::size_t(y) * stride + x] | alphaFill;
   };
+  // A whole-pixel shift of a rectangle inside the image samples texel centres: a plain copy.
+  const bool shift = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) &&
+                     m.y0 == std::floor(m.y0) && rx0 >= 0 && ry0 >= 0 && rx1 <= iw && ry1 <= ih;
   for (int y = y0; y < y1; ++y) {
     const double yc = y + 0.5;
+    if (shift) {
+      double from = cx0, to = cx1;
+      narrow(m.x0, 1, rx0, rx1, from, to);
+      narrow(yc + m.y0, 0, ry0, ry1, from, to);
+      if (from >= to) continue;
+      std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
+      const std::uint32_t* in = src + std::size_t(y + int(m.y0)) * stride + int(m.x0);
+      for (int x = int(from); x < int(to); ++x) over(out[x], in[x] | alphaFill);
+      continue;
+    }
     // u(x) = m.xx·(x + 0.5) + (m.xy·yc + m.x0), likewise v.
     const double ua = m.xy * yc + m.x0, va = m.yy * yc + m.y0;
     double from = cx0, to = cx1;
@@ -305,20 +334,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
         const std::uint32_t rb = (a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w;
         return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
       };
-      const std::uint32_t c = lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
-      const std::uint32_t a = c >> 24;
-      std::uint32_t& d = out[x];
-      if (a == 0xFF || d == 0) {
-        d = c;
-      } else if (a != 0) {
-        // OVER, premultiplied.
-        const std::uint32_t keep = 255 - a;
-        const std::uint32_t ag = ((d >> 8) & 0x00FF00FF) * keep + 0x00800080;
-        const std::uint32_t rb = (d & 0x00FF00FF) * keep + 0x00800080;
-        const std::uint32_t dag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-        const std::uint32_t drb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-        d = c + ((dag << 8) | drb);
-      }
+      over(out[x], lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy));
     }
   }
   markDirty(cx0, y0, cx1, y1);

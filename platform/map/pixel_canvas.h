@@ -33,10 +33,14 @@ class PixelCanvas {
   // Composites what was drawn since begin() over the context (operator OVER) and forgets it.
   void finish(cairo_t* cr);
 
+  // Between a successful begin() and finish().
+  bool active() const { return active_; }
   int width() const { return width_; }
   int height() const { return height_; }
   // Device pixels per user unit.
   double scale() const { return scale_; }
+  // Device pixels per device unit of the target (its HiDPI factor).
+  double deviceScale() const { return deviceScale_; }
   // A user-space point in canvas pixels (pixel (i, j) covers [i, i+1] × [j, j+1]).
   Point toPixel(Point user) const { return {user.x * scale_ + offsetX_, user.y * scale_ + offsetY_}; }
 
@@ -49,8 +53,9 @@ class PixelCanvas {
 
   // Draws the pixels whose centres `pixelToImage` maps into the rectangle [x0, x1) × [y0, y1) of
   // the image, sampled bilinearly (edges held, as Cairo's padded extend), OVER what is there.
-  // Pictures that meet along a rectangle edge share no pixel and leave no gap. False, with
-  // nothing drawn, for an image format other than ARGB32 or RGB24 or a singular transform.
+  // Pictures that meet along a rectangle edge share no pixel and leave no gap. A whole-pixel shift
+  // copies the pixels as they are. False, with nothing drawn, for an image format other than ARGB32
+  // or RGB24, a singular transform or a canvas not begun.
   bool drawImage(cairo_surface_t* image, const cairo_matrix_t& pixelToImage, double x0, double y0, double x1,
                  double y1);
 
@@ -59,7 +64,8 @@ class PixelCanvas {
 
   cairo_surface_t* surface_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
-  std::vector<float> distance_;        // per-pixel squared distance scratch, +inf outside the line in hand
+  std::vector<float> distance_;        // per-pixel squared distance scratch, +inf outside the line in hand;
+                                       // made by the first line drawn
   int width_ = 0, height_ = 0;
   double scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   // The canvas's origin in the target's device space.

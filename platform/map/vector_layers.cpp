@@ -176,31 +176,88 @@ bool makeRaster(const Marker& m, double scale, MarkerRaster& raster) {
   cairo_translate(cr, margin, margin);
   m.paint(cr, m.width, m.height);
   cairo_destroy(cr);
-  raster.image = adoptSurface(s);
+  cairo_surface_flush(s);
+
+  // Most of the box and margin stays clear; copying it every frame costs as much as the rest. Only
+  // the drawn part is kept (premultiplied: a clear pixel is all zero), with a clear ring around it.
+  const auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+  const int stride = cairo_image_surface_get_stride(s) / 4;
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* row = px + std::size_t(y) * stride;
+    int first = 0;
+    while (first < w && row[first] == 0) ++first;
+    if (first == w) continue;
+    int last = w;
+    while (row[last - 1] == 0) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    y0 = std::min(y0, y), y1 = y + 1;
+  }
   raster.scale = scale;
+  if (x0 >= x1) {  // nothing drawn
+    cairo_surface_destroy(s);
+    raster.image = nullptr;
+    raster.origin = {0, 0};
+    return true;
+  }
+  const int tw = x1 - x0 + 2, th = y1 - y0 + 2;
+  cairo_surface_t* t = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, tw, th);
+  if (cairo_surface_status(t) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(t);
+    cairo_surface_destroy(s);
+    return false;
+  }
+  cairo_surface_flush(t);
+  auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(t));
+  const int tstride = cairo_image_surface_get_stride(t) / 4;
+  std::fill_n(out, std::size_t(tstride) * th, 0u);
+  for (int y = y0; y < y1; ++y) {
+    std::copy_n(px + std::size_t(y) * stride + x0, x1 - x0, out + std::size_t(y - y0 + 1) * tstride + 1);
+  }
+  cairo_surface_mark_dirty(t);
+  cairo_surface_set_device_scale(t, scale, scale);
+  cairo_surface_destroy(s);
+  raster.image = adoptSurface(t);
+  raster.origin = {(x0 - 1) / scale - margin, (y0 - 1) / scale - margin};
   return true;
 }
 
-}  // namespace
+bool nearlyStraight(const cairo_matrix_t& m) {
+  return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && std::abs(m.xx - 1) < 1e-9 && std::abs(m.yy - 1) < 1e-9;
+}
 
-void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster) {
-  if (!m.paint) return;
+// Whether the marker's picture is to be used at this device scale; makes it when it is missing.
+bool rasterReady(const Marker& m, double scale, MarkerRaster* raster) {
+  return raster && m.rasterize && (raster->scale == scale || makeRaster(m, scale, *raster));
+}
+
+bool onScreen(const Marker& m, const MapCamera& camera) {
   const Point s = camera.latLngToScreen(m.point);
   const double reach = std::hypot(m.width, m.height);
-  if (s.x < -reach || s.y < -reach || s.x > camera.width + reach || s.y > camera.height + reach) return;
+  return !(s.x < -reach || s.y < -reach || s.x > camera.width + reach || s.y > camera.height + reach);
+}
+
+double deviceScaleOf(cairo_t* cr) {
+  double scale = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &scale, &sy);
+  return scale;
+}
+
+void paintWithCairo(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster) {
   cairo_save(cr);
   const cairo_matrix_t mx = markerMatrix(m, camera);
   cairo_transform(cr, &mx);
-  double scale = 1, sy = 1;
-  cairo_surface_get_device_scale(cairo_get_target(cr), &scale, &sy);
-  if (raster && m.rasterize && (raster->scale == scale || makeRaster(m, scale, *raster))) {
-    const double margin = rasterMargin(m);
-    cairo_translate(cr, -margin, -margin);
+  const double scale = deviceScaleOf(cr);
+  if (rasterReady(m, scale, raster)) {
+    if (!raster->image) {
+      cairo_restore(cr);
+      return;
+    }
+    cairo_translate(cr, raster->origin.x, raster->origin.y);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     // An upright-rule marker on a turned map is turned back by the same angle: straight up to rounding.
-    const bool straight = std::abs(ctm.xy) < 1e-9 && std::abs(ctm.yx) < 1e-9 && std::abs(ctm.xx - 1) < 1e-9 &&
-                          std::abs(ctm.yy - 1) < 1e-9;
+    const bool straight = nearlyStraight(ctm);
     if (straight) {
       // An upright marker goes on whole device pixels and is copied as it is, staying sharp; it may
       // sit up to half a pixel off its point.
@@ -219,6 +276,45 @@ void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRa
   cairo_restore(cr);
 }
 
+}  // namespace
+
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster) {
+  if (!m.paint || !onScreen(m, camera)) return;
+  paintWithCairo(cr, m, camera, raster);
+}
+
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster, PixelCanvas& canvas) {
+  if (!m.paint || !onScreen(m, camera)) return;
+  if (canvas.active() && rasterReady(m, canvas.deviceScale(), raster)) {
+    if (!raster->image) return;
+    // Picture pixels → box → screen → canvas pixels.
+    const Point o = canvas.toPixel({0, 0});
+    cairo_matrix_t toCanvas, q;
+    cairo_matrix_init(&toCanvas, canvas.scale(), 0, 0, canvas.scale(), o.x, o.y);
+    const cairo_matrix_t mx = markerMatrix(m, camera);
+    cairo_matrix_multiply(&q, &mx, &toCanvas);
+    cairo_matrix_translate(&q, raster->origin.x, raster->origin.y);
+    cairo_matrix_scale(&q, 1 / raster->scale, 1 / raster->scale);
+    if (nearlyStraight(q)) {
+      // As through Cairo: on whole device pixels, copied as it is.
+      q.xx = q.yy = 1;
+      q.xy = q.yx = 0;
+      q.x0 = std::round(q.x0);
+      q.y0 = std::round(q.y0);
+    }
+    const double iw = cairo_image_surface_get_width(raster->image.get());
+    const double ih = cairo_image_surface_get_height(raster->image.get());
+    if (cairo_matrix_invert(&q) == CAIRO_STATUS_SUCCESS && canvas.drawImage(raster->image.get(), q, 0, 0, iw, ih)) {
+      return;
+    }
+  }
+  // Through Cairo, over what the canvas holds so far.
+  const bool resume = canvas.active();
+  if (resume) canvas.finish(cr);
+  paintWithCairo(cr, m, camera, raster);
+  if (resume) canvas.begin(cr);
+}
+
 void MarkerLayer::setMarkers(std::vector<Marker> markers) {
   markers_ = std::move(markers);
   rasters_.clear();
@@ -227,7 +323,11 @@ void MarkerLayer::setMarkers(std::vector<Marker> markers) {
 
 void MarkerLayer::paint(cairo_t* cr, const MapCamera& camera) {
   rasters_.resize(markers_.size());
-  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i]);
+  // Copying hundreds of small pictures through Cairo costs more in set-up than in pixels, and its
+  // turned, filtered copies several times more again: they are resampled into one canvas instead.
+  canvas_.begin(cr);  // when it cannot, the markers go through Cairo
+  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i], canvas_);
+  canvas_.finish(cr);
 }
 
 std::shared_ptr<MarkerGestures> MarkerLayer::hitTest(Point screen, const MapCamera& camera) {

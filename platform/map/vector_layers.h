@@ -45,10 +45,13 @@ struct Marker {
   bool rasterize = true;
 };
 
-// The picture of one marker, made by its painter and kept by the layer that shows it.
+// The picture of one marker, made by its painter and kept by the layer that shows it. It holds only
+// the part of the box and margin that the painter drew on, with one clear pixel around it so that
+// turned copies fade out at its edge; a painter that drew nothing leaves no image.
 struct MarkerRaster {
   std::shared_ptr<cairo_surface_t> image;
   double scale = 0;  // device pixels per logical pixel it was made for
+  Point origin;      // the image's top-left corner in the box's coordinates (logical pixels)
 };
 
 // The offset of the box's top-left corner from the marker's point.
@@ -59,6 +62,10 @@ cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera);
 bool markerContains(const Marker& m, const MapCamera& camera, Point screen);
 // Paints the marker; with a raster, through it (made on first use).
 void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster = nullptr);
+// The same, with the raster resampled into `canvas` when the canvas has begun on `cr`. A marker
+// that has to be painted through Cairo first composites what the canvas holds, so markers still
+// stack in the order they are painted. The caller finishes the canvas after the last marker.
+void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster, PixelCanvas& canvas);
 
 class MarkerLayer : public MapLayer {
  public:
@@ -73,6 +80,7 @@ class MarkerLayer : public MapLayer {
  private:
   std::vector<Marker> markers_;
   std::vector<MarkerRaster> rasters_;  // one per marker
+  PixelCanvas canvas_;                 // where the pictures are copied when the context allows it
 };
 
 struct Polyline {

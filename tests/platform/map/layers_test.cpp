@@ -50,6 +50,19 @@ Marker boxAt(LatLng p, double w, double h, Alignment a, std::uint32_t colour) {
   return m;
 }
 
+// Markers whose pictures Cairo copies one by one, each straight onto its context.
+class CairoCopiedMarkers : public MapLayer {
+ public:
+  explicit CairoCopiedMarkers(std::vector<Marker> markers) : markers_(std::move(markers)), rasters_(markers_.size()) {}
+  void paint(cairo_t* cr, const MapCamera& camera) override {
+    for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i]);
+  }
+
+ private:
+  std::vector<Marker> markers_;
+  std::vector<MarkerRaster> rasters_;
+};
+
 }  // namespace
 
 TEST(MarkerLayer, AlignmentAndRotationRules) {
@@ -94,6 +107,131 @@ TEST(MarkerLayer, AlignmentAndRotationRules) {
     for (auto [x, y] : c.painted) EXPECT_EQ(layer.hitTest({x + 0.5, y + 0.5}, s.view.controller().camera()), g) << c.what;
     for (auto [x, y] : c.clear) EXPECT_FALSE(layer.hitTest({x + 0.5, y + 0.5}, s.view.controller().camera())) << c.what;
   }
+}
+
+// A marker picture is painted once and copied after; what is copied must look like what its
+// painter draws, straight or turned, on HiDPI surfaces and in translucent layers, including what
+// the painter puts in the margin around the box, and markers must still stack in order.
+TEST(MarkerLayer, CachedPicturesLookLikeTheirPainter) {
+  struct Case {
+    const char* what;
+    double mapRotation;
+    double ownRotation;
+    MarkerRotation rule;
+    int deviceScale;
+    double opacity;
+    bool straight;  // copied pixel for pixel: the fresh paint and the copy agree exactly
+  };
+  const Case cases[] = {
+      {"north up", 0, 0, MarkerRotation::WithMap, 1, 1, true},
+      {"north up, device scale 2", 0, 0, MarkerRotation::WithMap, 2, 1, true},
+      {"north up, translucent layer", 0, 0, MarkerRotation::WithMap, 1, 0.5, true},
+      {"upright on a turned map", 30, 0, MarkerRotation::Upright, 1, 1, true},
+      {"turned with the map", 30, 0, MarkerRotation::WithMap, 1, 1, false},
+      {"own rotation", 0, 0.7, MarkerRotation::WithMap, 1, 1, false},
+      {"turned, device scale 2, translucent", -50, 0, MarkerRotation::WithMap, 2, 0.5, false},
+  };
+  // A translucent disc with a white ring, and a green dot drawn outside the box, in its margin.
+  const BoxPainter disc = [](cairo_t* cr, double w, double h) {
+    setSourceArgb(cr, 0x9C000080);
+    cairo_arc(cr, w / 2, h / 2, w / 2, 0, 2 * std::numbers::pi);
+    cairo_fill_preserve(cr);
+    setSourceArgb(cr, 0xFFFFFFFF);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    setSourceArgb(cr, kGreen);
+    cairo_rectangle(cr, -6, -6, 4, 4);
+    cairo_fill(cr);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // rasterize: through cached pictures; throughCairo: the pictures copied by Cairo, one by one.
+    auto paintScene = [&](bool rasterize, std::vector<MarkerRaster>* keep, bool throughCairo = false) {
+      Scene s;
+      s.view.controller().rotate(c.mapRotation);
+      std::vector<Marker> markers;
+      // Whole pixels, so that a straight copy lands where the painter would draw; the second
+      // marker overlaps the first and must lie over it.
+      for (auto [x, y, colour] : {std::tuple{150, 150, kRed}, std::tuple{165, 160, kBlue}, std::tuple{260, 240, kRed}}) {
+        Marker m = boxAt(s.at(x, y), 30, 30, Alignment::Center, colour);
+        if (colour == kRed) m.paint = disc;
+        m.rotation = c.ownRotation;
+        m.rotationRule = c.rule;
+        m.rasterize = rasterize;
+        markers.push_back(m);
+      }
+      std::shared_ptr<MapLayer> layer = std::make_shared<MarkerLayer>(markers);
+      if (throughCairo) layer = std::make_shared<CairoCopiedMarkers>(markers);
+      layer->setOpacity(c.opacity);
+      s.view.setLayers({layer});
+      auto canvas = std::make_unique<Canvas>(400 * c.deviceScale, 400 * c.deviceScale);
+      cairo_surface_set_device_scale(cairo_get_target(canvas->cr()), c.deviceScale, c.deviceScale);
+      s.view.paint(canvas->cr());
+      s.view.paint(canvas->cr());  // the second frame copies the pictures made by the first
+      if (keep) {
+        for (const Marker& m : markers) {
+          keep->emplace_back();
+          paintMarker(canvas->cr(), m, s.view.controller().camera(), &keep->back());
+        }
+        s.view.paint(canvas->cr());
+      }
+      return canvas;
+    };
+    std::vector<MarkerRaster> rasters;
+    auto cached = paintScene(true, &rasters);
+    auto fresh = paintScene(false, nullptr);
+    auto byCairo = paintScene(true, nullptr, true);
+    const int n = 400 * c.deviceScale;
+    int painted = 0, far = 0;
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const std::uint32_t a = cached->at(x, y), b = fresh->at(x, y);
+        if (b != kBackground) ++painted;
+        if (c.straight) {
+          ASSERT_TRUE(maptest::near(a, b, 1)) << x << "," << y << std::hex << " " << a << " vs " << b;
+        } else if (!maptest::near(a, b, 40)) {
+          ++far;
+        }
+        // The same pictures resampled by Cairo's bilinear filter.
+        ASSERT_TRUE(maptest::near(a, byCairo->at(x, y), 3)) << x << "," << y << std::hex << " " << a << " vs "
+                                                            << byCairo->at(x, y);
+      }
+    }
+    EXPECT_GT(painted, 3 * 700 * c.deviceScale * c.deviceScale);
+    EXPECT_LT(far, painted / 20) << "only edge pixels may differ much when resampled";
+    // Probes in screen units: the blue box lies over the first disc; nothing outside the discs.
+    auto at = [&](double x, double y) {
+      return cached->at(int(x * c.deviceScale + c.deviceScale / 2.0), int(y * c.deviceScale + c.deviceScale / 2.0));
+    };
+    EXPECT_TRUE(maptest::near(at(165, 160), c.opacity < 1 ? 0xFF000080 : kBlue, 2)) << std::hex << at(165, 160);
+    EXPECT_EQ(at(330, 330), kBackground);
+    // Each picture holds only what its painter drew, and a clear pixel around it: from the dot 6 px
+    // up and left of the box's corner to the disc's ring 1 px beyond the box (37 px), or the box.
+    ASSERT_EQ(rasters.size(), 3u);
+    for (const MarkerRaster& r : rasters) {
+      ASSERT_TRUE(r.image);
+      const bool disc = r.origin.x < -2;
+      const int side = (disc ? 37 : 30) * c.deviceScale + 2;
+      EXPECT_EQ(cairo_image_surface_get_width(r.image.get()), side);
+      EXPECT_EQ(cairo_image_surface_get_height(r.image.get()), side);
+      EXPECT_DOUBLE_EQ(r.origin.x, (disc ? -6 : 0) - 1.0 / c.deviceScale);
+    }
+  }
+}
+
+// A painter that draws nothing leaves no picture and draws nothing, copied or not.
+TEST(MarkerLayer, PainterThatDrawsNothingLeavesNoPicture) {
+  Scene s;
+  Marker empty = boxAt(s.at(200, 200), 30, 30, Alignment::Center, kRed);
+  empty.paint = [](cairo_t*, double, double) {};
+  MarkerRaster raster;
+  paintMarker(s.canvas.cr(), empty, s.view.controller().camera(), &raster);
+  EXPECT_FALSE(raster.image);
+  EXPECT_EQ(raster.scale, 1);
+  s.view.setLayers({std::make_shared<MarkerLayer>(std::vector<Marker>{empty})});
+  s.paint();
+  s.paint();
+  EXPECT_EQ(s.px(200, 200), kBackground);
 }
 
 TEST(MapView, TapsAndLongPressesGoToTheTopmostMarkerThatTakesThem) {
