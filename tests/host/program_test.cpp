@@ -71,13 +71,18 @@ class ProgramFolder {
 
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& argv) {
+  // env: variables set for the child on top of this process's environment.
+  explicit Child(const std::vector<std::string>& argv,
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    gchar** envp = g_get_environ();
+    for (const auto& [name, value] : env) envp = g_environ_setenv(envp, name.c_str(), value.c_str(), TRUE);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     GError* error = nullptr;
-    started_ = g_spawn_async_with_pipes(nullptr, args.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
+    started_ = g_spawn_async_with_pipes(nullptr, args.data(), envp, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
                                         &pid_, &in_, &out_, nullptr, &error);
+    g_strfreev(envp);
     if (error) {
       ADD_FAILURE() << error->message;
       g_error_free(error);
@@ -237,7 +242,20 @@ TEST_F(ProgramTest, TheBuiltProgramOpensItsWindow) {
   if (g_find_program_in_path("xwininfo") == nullptr || g_find_program_in_path("xprop") == nullptr) {
     GTEST_SKIP() << "xwininfo and xprop (x11-utils) are not installed";
   }
-  Child program({kBuild + "/brenmoor", "a", "b"});
+  // The real app makes its data folder under the documents folder: give it a home of its own.
+  struct TempHome {
+    std::string root;
+    TempHome() {
+      gchar* dir = g_dir_make_tmp("brenmoor-home-XXXXXX", nullptr);
+      root = dir;
+      g_free(dir);
+    }
+    ~TempHome() { g_spawn_command_line_sync(("rm -rf '" + root + "'").c_str(), nullptr, nullptr, nullptr, nullptr); }
+  } home;
+  Child program({kBuild + "/brenmoor", "a", "b"},
+                {{"HOME", home.root}, {"XDG_DATA_HOME", home.root + "/.local/share"},
+                 {"XDG_CONFIG_HOME", home.root + "/.config"}, {"XDG_CACHE_HOME", home.root + "/.cache"},
+                 {"XDG_DOCUMENTS_DIR", home.root + "/Documents"}});
   const std::regex line(R"re(^\s*(0x[0-9a-f]+) "Tarlow": \(.*\)\s+(\d+)x(\d+)\+)re");
   std::string found;
   int width = 0, height = 0;
