@@ -439,6 +439,31 @@ void MapScreen::buildControls() {
   styleRoundButton(measure_, "applications-engineering-symbolic", "Measure distances and bearings");
   measure_.signal_clicked().connect([this] { tapMeasure(); });
   styleRoundButton(northUpButton_, "find-location-symbolic", "Press to enable track up navigation");
+  // Drawn here: north-up a navigation arrow, track-up an arrow in a circle turned by the heading.
+  northUpArt_.set_size_request(24, 24);
+  northUpArt_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& c) {
+    cairo_t* cr = c->cobj();
+    const double w = northUpArt_.get_allocated_width(), h = northUpArt_.get_allocated_height();
+    const Gdk::RGBA ink = northUpButton_.get_style_context()->get_color(northUpButton_.get_state_flags());
+    cairo_set_source_rgba(cr, ink.get_red(), ink.get_green(), ink.get_blue(), ink.get_alpha());
+    cairo_translate(cr, w / 2, h / 2);
+    const double r = std::min(w, h) / 2 - 2;
+    if (!northUp_) {
+      cairo_set_line_width(cr, 2);
+      cairo_arc(cr, 0, 0, r, 0, 2 * std::numbers::pi);
+      cairo_stroke(cr);
+      cairo_rotate(cr, radians(storage_.positionNotifier.value().heading));
+    }
+    const double k = northUp_ ? r : r * 0.7;
+    cairo_move_to(cr, 0, -k);
+    cairo_line_to(cr, k * 0.7, k);
+    cairo_line_to(cr, 0, k * 0.5);
+    cairo_line_to(cr, -k * 0.7, k);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    return true;
+  });
+  northUpButton_.set_image(northUpArt_);
   northUpButton_.signal_clicked().connect([this] { tapNorthUp(); });
   styleRoundButton(rubberBand_, "mail-forward-symbolic", "Enable rubber banding");
   rubberBand_.signal_clicked().connect([this] { tapRubberBanding(); });
@@ -523,13 +548,9 @@ void MapScreen::placeOverlays() {
 }
 
 void MapScreen::updateNorthUpButton() {
-  if (northUp_) {
-    northUpButton_.set_image(*iconImage("find-location-symbolic"));
-    northUpButton_.set_tooltip_text("Press to enable track up navigation");
-  } else {
-    northUpButton_.set_image(*iconImage("object-rotate-right-symbolic"));
-    northUpButton_.set_tooltip_text("Press to enable North up navigation");
-  }
+  northUpButton_.set_tooltip_text(northUp_ ? "Press to enable track up navigation"
+                                            : "Press to enable North up navigation");
+  northUpArt_.queue_draw();
 }
 
 void MapScreen::updateToggleColours() {

@@ -11,6 +11,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
@@ -74,6 +75,7 @@ class MapScreen : public Gtk::Overlay {
   WarningsWidget& issuesDrawer() { return drawer_; }
   bool drawerOpen() const { return drawerRevealer_.get_reveal_child(); }
   Gtk::Scale& radarProgress() { return radarProgress_; }
+  Gtk::Button& northUpButton() { return northUpButton_; }
 
   // --- the controls' actions, as a tap on them does ---
   void tapMeasure();
@@ -205,6 +207,7 @@ class MapScreen : public Gtk::Overlay {
   Gtk::Button menu_{"Menu"};
   Gtk::Box actionRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button measure_, northUpButton_, rubberBand_, note_, chartButton_, layersButton_;
+  Gtk::DrawingArea northUpArt_;
   Gtk::Popover layersMenu_;
   Gtk::Popover chartMenu_;
   Gtk::Box layersBox_{Gtk::ORIENTATION_VERTICAL, 0};

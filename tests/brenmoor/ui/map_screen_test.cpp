@@ -337,8 +337,10 @@ TEST_F(MapScreenTest, FollowsGdl90PositionsAndTurnsInTrackUp) {
   EXPECT_NEAR(c1.longitude - c0.longitude, 0.03, 1e-4);
   EXPECT_EQ(m.controller().camera().rotation, 0) << "north-up";
 
+  EXPECT_EQ(m.northUpButton().get_tooltip_text(), "Press to enable track up navigation");
   m.tapNorthUp();
   EXPECT_FALSE(m.northUp());
+  EXPECT_EQ(m.northUpButton().get_tooltip_text(), "Press to enable North up navigation");
   EXPECT_FALSE(storage_->settings.getNorthUp());
   fly(38.53, -97.46, 90);
   EXPECT_NEAR(m.controller().camera().rotation, -90, 1) << "track-up turns by minus the heading";
