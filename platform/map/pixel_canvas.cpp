@@ -4,6 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define PLATFORM_MAP_SSE2 1
+#endif
+
 namespace platform::map {
 
 namespace {
@@ -45,6 +50,76 @@ inline void over(std::uint32_t& d, std::uint32_t c) {
     const std::uint32_t drb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
     d = c + ((dag << 8) | drb);
   }
+}
+
+#if PLATFORM_MAP_SSE2
+// The bilinear mix of two texel pairs, each pair in the low half of a register as loaded from a
+// row (left texel first); wx toward the right texels, wy toward the lower pair, 0..256. Each channel
+// is (a·(256 − w) + b·w) >> 8, across the rows first and then down.
+inline std::uint32_t bilinearRows(__m128i top, __m128i bottom, std::uint32_t wx, std::uint32_t wy) {
+  const __m128i zero = _mm_setzero_si128();
+  // Weights in 16-bit lanes: w = [wx × 4, wy × 4], then [256 − w, w] for each direction.
+  __m128i w = _mm_cvtsi32_si128(int(wx | wy << 16));
+  w = _mm_unpacklo_epi16(w, w);
+  w = _mm_unpacklo_epi32(w, w);
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), w);
+  const __m128i across = _mm_unpacklo_epi64(rest, w), down = _mm_unpackhi_epi64(rest, w);
+  __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), across);
+  __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), across);
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
+  b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+  __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), down);
+  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
+  return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+#endif
+
+// The bilinear mix of four texels, as bilinearRows.
+inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
+                              std::uint32_t wx, std::uint32_t wy) {
+#if PLATFORM_MAP_SSE2
+  return bilinearRows(_mm_cvtsi64_si128(std::int64_t(std::uint64_t(p10) << 32 | p00)),
+                      _mm_cvtsi64_si128(std::int64_t(std::uint64_t(p11) << 32 | p01)), wx, wy);
+#else
+  // Two channels at a time: 0x00AA00GG and 0x00RR00BB.
+  auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t ag = ((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w;
+    const std::uint32_t rb = (a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w;
+    return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
+  };
+  return lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
+#endif
+}
+
+// d[i] = (s[i] | fill) OVER d[i] for n pixels, as over() does it.
+inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill) {
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i zero = _mm_setzero_si128(), fillv = _mm_set1_epi32(int(fill));
+  const __m128i opaque = _mm_set1_epi32(255), half = _mm_set1_epi16(0x80);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF) continue;  // all clear
+    const __m128i a = _mm_srli_epi32(c, 24);
+    __m128i* out = reinterpret_cast<__m128i*>(d + i);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, opaque)) == 0xFFFF) {
+      _mm_storeu_si128(out, c);
+      continue;
+    }
+    // Each pixel's 255 − alpha in both 16-bit halves of its lane, then spread over its four channels.
+    __m128i keep = _mm_sub_epi32(opaque, a);
+    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+    const __m128i dst = _mm_loadu_si128(out);
+    auto scale = [&](__m128i channels, __m128i k) {
+      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), half);
+      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i lo = scale(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(keep, keep));
+    const __m128i hi = scale(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(keep, keep));
+    _mm_storeu_si128(out, _mm_add_epi8(c, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; i < n; ++i) over(d[i], s[i] | fill);
 }
 
 }  // namespace
@@ -303,7 +378,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
       if (from >= to) continue;
       std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
       const std::uint32_t* in = src + std::size_t(y + int(m.y0)) * stride + int(m.x0);
-      for (int x = int(from); x < int(to); ++x) over(out[x], in[x] | alphaFill);
+      overRow(out + int(from), in + int(from), int(to) - int(from), alphaFill);
       continue;
     }
     // u(x) = m.xx·(x + 0.5) + (m.xy·yc + m.x0), likewise v.
@@ -318,24 +393,37 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     const double u0 = m.xx * (from + 0.5) + ua - 0.5 + 1, v0 = m.yx * (from + 0.5) + va - 0.5 + 1;
     std::int64_t fu = std::llround(u0 * 65536), fv = std::llround(v0 * 65536);
     const std::int64_t du = std::llround(m.xx * 65536), dv = std::llround(m.yx * 65536);
-    for (int x = int(from); x < int(to); ++x, fu += du, fv += dv) {
-      const int ix = int(fu >> 16) - 1, iy = int(fv >> 16) - 1;
+    // Positions whose four texels all lie inside the image; elsewhere the edges are held.
+    auto inside = [&](std::int64_t u, std::int64_t v) {
+      return u >= 65536 && v >= 65536 && (u >> 16) < iw && (v >> 16) < ih;
+    };
+    auto sample = [&](std::int64_t u, std::int64_t v) {
+      const int ix = int(u >> 16) - 1, iy = int(v >> 16) - 1;
+      const std::uint32_t wx = std::uint32_t((u >> 8) & 0xFF), wy = std::uint32_t((v >> 8) & 0xFF);
+      return bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), wx, wy);
+    };
+    // The positions move along a straight line and the inside is a box: the pixels that sample
+    // inside form one run, met after the edge pixels at the start and before those at the end.
+    int x = int(from);
+    const int end = int(to);
+    for (; x < end && !inside(fu, fv); ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
+    int runEnd = end;
+    while (runEnd > x && !inside(fu + (runEnd - 1 - x) * du, fv + (runEnd - 1 - x) * dv)) --runEnd;
+    for (; x < runEnd; ++x, fu += du, fv += dv) {
+      const std::uint32_t* t = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
       const std::uint32_t wx = std::uint32_t((fu >> 8) & 0xFF), wy = std::uint32_t((fv >> 8) & 0xFF);
-      std::uint32_t p00, p10, p01, p11;
-      if (ix >= 0 && iy >= 0 && ix + 1 < iw && iy + 1 < ih) {
-        const std::uint32_t* t = src + std::size_t(iy) * stride + ix;
-        p00 = t[0] | alphaFill, p10 = t[1] | alphaFill, p01 = t[stride] | alphaFill, p11 = t[stride + 1] | alphaFill;
-      } else {
-        p00 = texel(ix, iy), p10 = texel(ix + 1, iy), p01 = texel(ix, iy + 1), p11 = texel(ix + 1, iy + 1);
-      }
-      // Two channels at a time: 0x00AA00GG and 0x00RR00BB.
-      auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-        const std::uint32_t ag = ((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w;
-        const std::uint32_t rb = (a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w;
-        return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
-      };
-      over(out[x], lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy));
+#if PLATFORM_MAP_SSE2
+      const __m128i fill = _mm_cvtsi32_si128(int(alphaFill));
+      const __m128i fill2 = _mm_unpacklo_epi32(fill, fill);
+      const __m128i top = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), fill2);
+      const __m128i bottom = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride)), fill2);
+      over(out[x], bilinearRows(top, bottom, wx, wy));
+#else
+      over(out[x], bilinear(t[0] | alphaFill, t[1] | alphaFill, t[stride] | alphaFill, t[stride + 1] | alphaFill,
+                            wx, wy));
+#endif
     }
+    for (; x < end; ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
   }
   markDirty(cx0, y0, cx1, y1);
   return true;
