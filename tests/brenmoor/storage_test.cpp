@@ -9,6 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -131,7 +136,7 @@ class StorageTest : public ::testing::Test {
     testing::buildNavDb(dataDir() / "main.db");
   }
 
-  Storage& start() {
+  Storage& start(bool realTimer = false) {
     Storage::Config c;
     c.documentsDir = (root_ / "docs" / "deep").string();  // parents are made too
     c.supportDir = (root_ / "support").string();
@@ -139,7 +144,7 @@ class StorageTest : public ::testing::Test {
     c.clock = &clock_;
     c.ports = {0};
     c.location = location_;
-    c.startTimer = false;
+    c.startTimer = realTimer;
     storage_ = std::make_unique<Storage>(std::move(c));
     runTask(storage_->init());
     return *storage_;
@@ -384,6 +389,62 @@ TEST_F(StorageTest, StartAndStopCyclesLeaveOneSetOfEverything) {
   s.startIO();
   sendDatagram(s.udpReceiver.boundPorts().at(0), test::frame(10, test::exampleTrafficPayload()));
   EXPECT_TRUE(runUntil([&] { return s.ownshipAddress == 0xAB4549; }));
+}
+
+TEST_F(StorageTest, TheTickKeepsTimeThroughAFloodOfDatagrams) {
+  Storage& s = start(/*realTimer=*/true);
+  s.startIO();
+  const int port = s.udpReceiver.boundPorts().at(0);
+  std::atomic<bool> sent{false};
+  std::thread flood([&] {
+    const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto ownShip = test::frame(10, test::exampleTrafficPayload());
+    const std::string nmea = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n";
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> junk;
+    for (int i = 0; i < 200000; ++i) {
+      if (i % 4 == 0) {
+        ::sendto(sock, ownShip.data(), ownShip.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      } else if (i % 4 == 1) {
+        ::sendto(sock, nmea.data(), nmea.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      } else {
+        junk.resize(1 + random() % 1400);
+        for (auto& b : junk) b = static_cast<std::uint8_t>(random() % 8 == 0 ? 0x7E : random());
+        ::sendto(sock, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      }
+    }
+    ::close(sock);
+    sent = true;
+  });
+
+  // The one-second tick must keep coming while the datagrams pour in.
+  std::vector<gint64> tickTimes;
+  auto ticks = s.tickNotifier.addListener([&] { tickTimes.push_back(g_get_monotonic_time()); });
+  const gint64 start = g_get_monotonic_time();
+  std::size_t largest = 0;
+  const bool done = runUntil(
+      [&] {
+        largest = std::max({largest, s.dispatcher().gdl90Buffer().size(), s.dispatcher().nmeaBuffer().size()});
+        return sent.load() && g_get_monotonic_time() - start > 3500 * 1000;
+      },
+      std::chrono::seconds(90));
+  flood.join();
+  s.stopIO();
+  ASSERT_TRUE(done);
+  ASSERT_GE(tickTimes.size(), 3u);
+  gint64 worstGap = tickTimes.front() - start;
+  for (std::size_t i = 1; i < tickTimes.size(); ++i) worstGap = std::max(worstGap, tickTimes[i] - tickTimes[i - 1]);
+  // A second apart, with room for a slow or sanitised build; a frozen loop would show many seconds.
+  EXPECT_LT(worstGap, 2500 * 1000) << "ticks " << worstGap / 1000 << " ms apart";
+  EXPECT_LE(largest, ReceiveBuffer::kMaxHeldBytes + UdpReceiver::kMaxDatagramBytes);
+  // The last fix published is the GDL 90 report's or the NMEA sentence's, whichever came last.
+  EXPECT_FALSE(s.noExternalReceiver);
+  EXPECT_TRUE(std::abs(s.position.latitude - 44.90707) < 1e-4 || std::abs(s.position.latitude - 48.1173) < 1e-4)
+      << s.position.latitude;
 }
 
 TEST_F(StorageTest, PermissionGrantedAgainRestartsTheReceivers) {
