@@ -1,5 +1,6 @@
-// Fuzz harness: a downloaded item's manifest file through the installed-cycle reader, and the cycle
-// it names through the cycle checks and date ranges. The file lives in a private temporary folder.
+// Fuzz harness: a downloaded item's manifest file through the installed-cycle reader, the cycle it
+// names through the cycle checks and date ranges, and its file lines through the uninstall rule and,
+// as names, the path guard of plate folders. The file lives in a private temporary folder.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "brenmoor/chart_catalogue.h"
 #include "brenmoor/faa_dates.h"
+#include "brenmoor/path_utils.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "fuzz/fuzz_require.h"
 #include "platform/text/utf8.h"
@@ -59,5 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(range.empty() || (range.front() == '(' && range.back() == ')'), "a range without its brackets", bytes);
   const std::string next = brenmoor::FaaDates::getNextCycle(cycle);
   require(next.size() == 4, "a next cycle that is no cycle name", bytes);
+
+  for (std::size_t start = 0; start < bytes.size();) {
+    const auto eol = bytes.find('\n', start);
+    const std::string line(bytes.substr(start, eol == std::string_view::npos ? eol : eol - start));
+    start = eol == std::string_view::npos ? bytes.size() : eol + 1;
+    if (brenmoor::PathUtils::isNoDeletePath(line)) {
+      require(line.starts_with("tiles/"), "a kept path outside the tiles", bytes);
+    }
+    const std::string path = brenmoor::PathUtils::platePathInFolder("/data", line, line);
+    if (!path.empty()) {
+      require(path.find("/../") == std::string::npos && path.starts_with("/data/"), "a plate path outside the data",
+              bytes);
+      require(brenmoor::PathUtils::filename(path) == line + ".png", "a plate path of another name", bytes);
+    }
+  }
   return 0;
 }
