@@ -218,7 +218,6 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   const bool outer = outerRadius > 0 && (outerArgb >> 24) != 0;
   const bool inner = innerRadius > 0 && (innerArgb >> 24) != 0;
   if (!outer && !inner) return;
-  if (distance_.size() != pixels_.size()) distance_.assign(pixels_.size(), kFar);
   const double reach = std::max(outer ? outerRadius : 0, inner ? innerRadius : 0) + 0.5;
 
   // Points closer than half a pixel to the last one kept add nothing visible; dropping them keeps
@@ -236,6 +235,22 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   if (pts.empty()) return;
   if (pts.size() == 1) pts.push_back(pts[0]);  // a dot
 
+  // The scratch covers only the line's box, laid out row by row in it: a short line then works in
+  // memory that stays in the cache from one line to the next, where a canvas-sized scratch would
+  // be fetched afresh for most pixels.
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const Point& p : pts) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  const int sx0 = int(std::max(0.0, std::floor(minX - reach)));
+  const int sx1 = int(std::min(double(width_), std::ceil(maxX + reach)));
+  const int sy0 = int(std::max(0.0, std::floor(minY - reach)));
+  const int sy1 = int(std::min(double(height_), std::ceil(maxY + reach)));
+  if (sx0 >= sx1 || sy0 >= sy1) return;
+  const std::size_t sw = std::size_t(sx1 - sx0);
+  if (distance_.size() < sw * std::size_t(sy1 - sy0)) distance_.resize(sw * std::size_t(sy1 - sy0), kFar);
+  auto scratch = [&](int y, int x) { return distance_.data() + std::size_t(y - sy0) * sw + std::size_t(x - sx0); };
+
   // First the nearest distance of every pixel to the line's axis, so that where the line's own
   // segments overlap (joins, crossings) it is painted once, as Cairo's stroke is.
   int lx0 = width_, ly0 = height_, lx1 = 0, ly1 = 0;
@@ -247,6 +262,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
     const Point a = pts[i - 1], b = pts[i];
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
+    const double invLen2 = len2 > 0 ? 1 / len2 : 0;  // a dot: every pixel measures from a
     const int bx0 = int(std::max(0.0, std::floor(std::min(a.x, b.x) - reach)));
     const int bx1 = int(std::min(double(width_), std::ceil(std::max(a.x, b.x) + reach)));
     const int by0 = int(std::max(0.0, std::floor(std::min(a.y, b.y) - reach)));
@@ -263,13 +279,17 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
         x1 = std::min(x1, int(std::ceil(xc + halfSpan)));
         if (x0 >= x1) continue;
       }
-      float* row = distance_.data() + std::size_t(y) * width_;
-      for (int x = x0; x < x1; ++x) {
-        const double px = x + 0.5 - a.x, py = yc - a.y;
-        const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+      float* cell = scratch(y, x0);
+      // Along the row the projection onto the segment grows by dx a pixel: no division and no
+      // branch per pixel, which would otherwise bound the loop by their latency.
+      const double py = yc - a.y;
+      double px = x0 + 0.5 - a.x;
+      double dot = px * dx + py * dy;
+      for (int x = x0; x < x1; ++x, ++cell, px += 1, dot += dx) {
+        const double t = std::min(1.0, std::max(0.0, dot * invLen2));
         const double ex = px - t * dx, ey = py - t * dy;
         const float d2 = float(ex * ex + ey * ey);  // squared: the root is taken once per pixel below
-        if (d2 < row[x]) row[x] = d2;
+        *cell = d2 < *cell ? d2 : *cell;
       }
       spans.push_back({y, x0, x1});
       lx0 = std::min(lx0, x0);
@@ -287,12 +307,12 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   // Fully covered pixels of an opaque colour are plain stores.
   const bool outerOpaque = (outerArgb >> 24) == 0xFF, innerOpaque = (innerArgb >> 24) == 0xFF;
   for (const Span& s : spans) {
-    float* row = distance_.data() + std::size_t(s.y) * width_;
+    float* cell = scratch(s.y, s.x0);
     std::uint32_t* out = pixels_.data() + std::size_t(s.y) * width_;
-    for (int x = s.x0; x < s.x1; ++x) {
-      const float d2 = row[x];
+    for (int x = s.x0; x < s.x1; ++x, ++cell) {
+      const float d2 = *cell;
       if (d2 == kFar) continue;  // already painted through an overlapping span
-      row[x] = kFar;
+      *cell = kFar;
       if (d2 >= reach2) continue;
       const float d = std::sqrt(d2);
       const float ci = inner ? std::min(1.0f, ri - d) : 0;

@@ -64,8 +64,8 @@ class PixelCanvas {
 
   cairo_surface_t* surface_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
-  std::vector<float> distance_;        // per-pixel squared distance scratch, +inf outside the line in hand;
-                                       // made by the first line drawn
+  std::vector<float> distance_;        // squared distances over the box of the line in hand; +inf
+                                       // outside the line, and everywhere between lines
   int width_ = 0, height_ = 0;
   double scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   // The canvas's origin in the target's device space.
