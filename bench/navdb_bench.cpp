@@ -18,13 +18,17 @@ using brenmoor::Coordinate;
 using brenmoor::data::MainDatabaseHelper;
 using platform::testing::runTask;
 
+// The file with the indexes a downloaded database plausibly has (identifiers, row keys), or with
+// none at all when BRENMOOR_NAVDB_NO_INDEXES is set: the queries must stand both.
 const std::filesystem::path& nationalDb() {
   static const std::filesystem::path path = [] {
-    auto file = std::filesystem::temp_directory_path() / "brenmoor-bench-national-navdb-v2.db";
+    bool bare = std::getenv("BRENMOOR_NAVDB_NO_INDEXES") != nullptr;
+    auto file = std::filesystem::temp_directory_path() /
+                (bare ? "brenmoor-bench-national-navdb-v3-bare.db" : "brenmoor-bench-national-navdb-v3.db");
     if (!std::filesystem::exists(file)) {
       auto source = std::filesystem::path(__FILE__).parent_path().parent_path();
-      std::string command = "python3 '" + (source / "tools" / "make_national_navdb.py").string() + "' '" +
-                            file.string() + "'";
+      std::string command = "python3 '" + (source / "tools" / "make_national_navdb.py").string() + "' " +
+                            (bare ? "--no-indexes '" : "'") + file.string() + "'";
       if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot generate " + file.string());
     }
     return file;

@@ -9,8 +9,11 @@ V16) are always present so that benchmarks can search for them.
 
     tools/make_national_navdb.py OUT.db
 
-Runs in a few seconds. The indexes are those a lookup by identifier, by latitude band and by row key
-can use (the prefix search's covering the columns it lists); the file is otherwise like the tests' fixture (tests/fixtures/navdb.sql).
+    tools/make_national_navdb.py --no-indexes OUT.db
+
+Runs in a few seconds. The indexes are only those a downloaded file plausibly has (identifiers and
+row keys); --no-indexes writes none at all, the worst case the queries must still stand. The file is
+otherwise like the tests' fixture (tests/fixtures/navdb.sql).
 """
 
 import os
@@ -50,25 +53,19 @@ CREATE TABLE saa (designator TEXT, name TEXT, FreqTx TEXT, FreqRx TEXT, day TEXT
 CREATE TABLE obs (ARPLatitude REAL, ARPLongitude REAL, Height REAL);
 """
 
+# What a downloaded database plausibly carries: indexes on the identifiers and on the row keys
+# (airport DLID, the geo cell), nothing made for one query (no coordinate or covering indexes).
 INDEXES = """
 CREATE INDEX airports_id ON airports (LocationID);
-CREATE INDEX airports_id_nocase ON airports (LocationID COLLATE NOCASE, Type, FacilityName, ARPLongitude, ARPLatitude);
-CREATE INDEX airports_lat ON airports (ARPLatitude);
 CREATE INDEX airports_dlid ON airports (DLID);
 CREATE INDEX airportfreq_dlid ON airportfreq (DLID);
 CREATE INDEX airportrunways_dlid ON airportrunways (DLID);
 CREATE INDEX awos_dlid ON awos (DLID);
 CREATE INDEX nav_id ON nav (LocationID);
-CREATE INDEX nav_id_nocase ON nav (LocationID COLLATE NOCASE, Type, FacilityName, ARPLongitude, ARPLatitude);
-CREATE INDEX nav_lat ON nav (ARPLatitude);
 CREATE INDEX fix_id ON fix (LocationID);
-CREATE INDEX fix_id_nocase ON fix (LocationID COLLATE NOCASE, Type, FacilityName, ARPLongitude, ARPLatitude);
-CREATE INDEX fix_lat ON fix (ARPLatitude);
-CREATE INDEX airways_name ON airways (name COLLATE NOCASE);
-CREATE INDEX cifp_airport ON cifp_sid_star_app (TRIM(airport_identifier));
-CREATE INDEX geo_cell ON geo (Longitude, Latitude);
-CREATE INDEX saa_lat ON saa (lat);
-CREATE INDEX obs_lat ON obs (ARPLatitude);
+CREATE INDEX airways_name ON airways (name);
+CREATE INDEX cifp_airport ON cifp_sid_star_app (airport_identifier);
+CREATE INDEX geo_cell ON geo (Latitude, Longitude);
 """
 
 
@@ -89,9 +86,12 @@ def unique(rng, taken, make):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_national_navdb.py OUT.db")
-    out = sys.argv[1]
+    args = sys.argv[1:]
+    indexes = "--no-indexes" not in args
+    args = [a for a in args if a != "--no-indexes"]
+    if len(args) != 1:
+        sys.exit("usage: make_national_navdb.py [--no-indexes] OUT.db")
+    out = args[0]
     tmp = out + ".part"
     if os.path.exists(tmp):
         os.remove(tmp)
@@ -193,7 +193,8 @@ def main():
     db.executemany("INSERT INTO obs VALUES (?,?,?)",
                    ((*point(rng), rng.randint(200, 2000)) for _ in range(OBSTACLES)))
 
-    db.executescript(INDEXES)
+    if indexes:
+        db.executescript(INDEXES)
     db.commit()
     db.close()
     os.replace(tmp, out)

@@ -1,6 +1,8 @@
 #include "brenmoor/data/main_database_helper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/row_values.h"
@@ -77,6 +79,113 @@ std::string trimBlanks(const std::string& s) {
 
 bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The downloaded file's indexes are not ours to choose: at most plain (binary) indexes on the
+// identifiers can be counted on. SQLite uses those neither for a case-blind LIKE nor for
+// COLLATE NOCASE, so a search would read whole tables. caseRanges() gives a condition that such an
+// index can serve: the rows whose `column` begins with one of the letter-case variants of
+// `literal` (the pattern's part before its first wildcard). It is a superset of the true matches
+// (letters past the fourth and bytes past the first non-ASCII one are not narrowed), so the query
+// keeps its exact condition beside it. Bound from ?`first` on; the empty text when nothing narrows.
+constexpr int kMaxFoldedLetters = 4;  // at most 16 ranges
+
+std::string caseRanges(const std::string& column, const std::string& literal, int first, Args& args) {
+  std::string head;
+  int letters = 0;
+  for (char c : literal) {
+    if (static_cast<unsigned char>(c) >= 0x80) break;  // LIKE reads UTF-8 characters there: no byte ranges
+    if (isAsciiLetter(c) && ++letters > kMaxFoldedLetters) break;
+    head += c;
+  }
+  if (head.empty()) return {};
+  std::vector<std::string> variants{""};
+  for (char c : head) {
+    std::vector<std::string> next;
+    for (const auto& v : variants) {
+      if (isAsciiLetter(c)) {
+        next.push_back(v + static_cast<char>(c | 0x20));
+        next.push_back(v + static_cast<char>(c & ~0x20));
+      } else {
+        next.push_back(v + c);
+      }
+    }
+    variants = std::move(next);
+  }
+  std::string sql = "(";
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    // Every text that begins with the variant lies in [variant, variant with its last byte + 1):
+    // the head is ASCII, so the last byte is below 0x7F and does not overflow.
+    std::string high = variants[i];
+    high.back() = static_cast<char>(high.back() + 1);
+    int low = first + static_cast<int>(2 * i);
+    if (i) sql += " OR ";
+    sql += "(" + column + " >= ?" + std::to_string(low) + " AND " + column + " < ?" + std::to_string(low + 1) + ")";
+    args.emplace_back(std::in_place_type<std::string>, variants[i]);
+    args.emplace_back(std::in_place_type<std::string>, std::move(high));
+  }
+  return sql + ")";
+}
+
+// TRIM(column) = ?1 in a form that a plain index on the column can serve: a text whose trimmed
+// form is ?1 either begins with ?1 followed only by blanks, or begins with a blank.
+std::string trimmedEquals(const std::string& column, const std::string& value, int first, Args& args) {
+  std::string high = value + '!';  // '!' is the byte after the blank
+  args.push_back(value);
+  args.push_back(std::move(high));
+  std::string a = "?" + std::to_string(first), b = "?" + std::to_string(first + 1);
+  return "((" + column + " >= " + a + " AND " + column + " < " + b + ") OR (" + column + " >= ' ' AND " + column +
+         " < '!'))";
+}
+
+// SQLite's own order of values under the binary collation: NULL, then numbers by value, then text
+// and blobs byte by byte.
+int valueRank(const Value& v) {
+  switch (v.index()) {
+    case 0:
+      return 0;
+    case 1:
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+int compareValues(const Value& a, const Value& b) {
+  int ra = valueRank(a), rb = valueRank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  switch (ra) {
+    case 1: {
+      if (a.index() == 1 && b.index() == 1) {
+        auto x = std::get<std::int64_t>(a), y = std::get<std::int64_t>(b);
+        return x < y ? -1 : x > y;
+      }
+      // long double holds every 64-bit integer exactly.
+      auto num = [](const Value& v) {
+        return v.index() == 1 ? static_cast<long double>(std::get<std::int64_t>(v))
+                              : static_cast<long double>(std::get<double>(v));
+      };
+      long double x = num(a), y = num(b);
+      return x < y ? -1 : x > y;
+    }
+    case 2: {
+      int c = std::get<std::string>(a).compare(std::get<std::string>(b));
+      return c < 0 ? -1 : c > 0;
+    }
+    case 3: {
+      const auto& x = std::get<platform::db::Blob>(a).bytes;
+      const auto& y = std::get<platform::db::Blob>(b).bytes;
+      return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    default:
+      return 0;
+  }
+}
+
 
 struct RadialForm {
   std::string identifier;
@@ -183,12 +292,15 @@ Rows readFix(Connection& c, const std::string& id, const std::optional<Coordinat
 // fix; rows whose fix repeats the last kept one or does not resolve are left out.
 Rows resolveProcedure(Connection& c, const std::string& airport, const std::string& procedure,
                       const std::string& transition, const std::string& airportAsWritten) {
+  Args args{airport, procedure, transition};
+  std::string narrow = trimmedEquals("airport_identifier", airport, 4, args);
   Rows rows = rowsOrEmpty(c,
-                          "SELECT * FROM cifp_sid_star_app WHERE TRIM(airport_identifier) = ?1 "
-                          "AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 "
-                          "AND IFNULL(TRIM(transition_identifier), '') = ?3 "
-                          "ORDER BY TRIM(sequence_number) ASC",
-                          {airport, procedure, transition});
+                          "SELECT * FROM cifp_sid_star_app WHERE " + narrow +
+                              " AND TRIM(airport_identifier) = ?1 "
+                              "AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 "
+                              "AND IFNULL(TRIM(transition_identifier), '') = ?3 "
+                              "ORDER BY TRIM(sequence_number) ASC",
+                          args);
   Rows out;
   if (rows.empty()) return out;
   // The airport as the caller wrote it: its runway ends, and the point that decides between
@@ -227,6 +339,52 @@ Rows resolveProcedure(Connection& c, const std::string& airport, const std::stri
   return out;
 }
 
+// The runway rows of the nearest-airports query: airports of type AIRPORT joined with their runways
+// of at least `minimumLength` feet, nearest first, at most kResultCap rows (runways, not airports).
+//
+// Without an index on the coordinates any statement reads the whole airports table, and the join
+// over all of it made that slow far from land. So: take the k nearest airports (one pass, SQLite
+// keeping only the best k) and join only those with their qualifying runways.
+// Every airport left out is at least as far as the k-th, so when the cap is reached by an airport
+// strictly nearer than the k-th, no row left out could be among the nearest; otherwise k grows,
+// up to all airports. The rows are those of the join in its order by the measure.
+Rows readNearestRunways(Connection& c, const Coordinate& position, int minimumLength) {
+  const auto cap = static_cast<std::size_t>(MainDatabaseHelper::kResultCap);
+  // ?1 to ?3 the measure, ?4 k, ?5 the minimum length. Each of the k airports comes at least once
+  // (with `matched` 0 when no runway qualifies), so the last row carries the k-th measure.
+  const std::string sql =
+      "SELECT a.LocationID AS LocationID, a.DLID AS DLID, a.FacilityName AS FacilityName, a.Type AS Type, "
+      "a.ARPLongitude AS ARPLongitude, a.ARPLatitude AS ARPLatitude, r.Length AS Length, a.distance AS distance, "
+      "r.DLID IS NOT NULL AS matched FROM (SELECT LocationID, DLID, FacilityName, Type, ARPLongitude, ARPLatitude, " +
+      measure("ARPLatitude", "ARPLongitude") +
+      " AS distance FROM airports WHERE Type = 'AIRPORT' ORDER BY distance ASC LIMIT ?4) a "
+      "LEFT JOIN airportrunways r ON r.DLID = a.DLID AND CAST(r.Length AS INTEGER) >= ?5 ORDER BY a.distance ASC";
+  std::optional<std::int64_t> airportCount;
+  for (std::int64_t k = 2 * static_cast<std::int64_t>(cap);; k *= 4) {
+    Args args = positionArgs(position);
+    args.emplace_back(std::in_place_type<std::int64_t>, k);
+    args.emplace_back(std::in_place_type<std::int64_t>, minimumLength);
+    Rows rows = c.query(sql, args);
+    Rows out;
+    bool decided = false;
+    for (auto& row : rows) {
+      if (platform::db::asInt(row, "matched").value_or(0) == 0) continue;
+      out.push_back(row);
+      if (out.size() == cap) {
+        // Decided when this airport is strictly nearer than the k-th.
+        decided = compareValues(row.at("distance"), rows.back().at("distance")) < 0;
+        break;
+      }
+    }
+    if (decided) return out;
+    if (!airportCount) {
+      auto counted = c.query("SELECT count(*) AS n FROM airports WHERE Type = 'AIRPORT'");
+      airportCount = counted.empty() ? 0 : platform::db::asInt(counted[0], "n").value_or(0);
+    }
+    if (k >= *airportCount) return out;
+  }
+}
+
 struct RadialBase {
   Coordinate at;
   double declination;
@@ -247,6 +405,86 @@ std::optional<RadialBase> readRadialBase(Connection& c, const std::string& ident
   return RadialBase{at, readGeo(c, at).second};
 }
 
+// The identifier search's order: Type, then the other columns it lists. The union with duplicates
+// removed sorts by exactly this key, so it also decides between rows of the same type.
+const char* const kIdentifierKey[] = {"Type", "LocationID", "FacilityName", "ARPLongitude", "ARPLatitude"};
+
+int compareIdentifierRows(const Row& a, const Row& b) {
+  static const Value kNull;
+  for (const char* column : kIdentifierKey) {
+    auto x = a.find(column), y = b.find(column);
+    int c = compareValues(x == a.end() ? kNull : x->second, y == b.end() ? kNull : y->second);
+    if (c) return c;
+  }
+  return 0;
+}
+
+// Sorts by the identifier order and removes duplicate rows.
+void sortDistinct(Rows& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return compareIdentifierRows(a, b) < 0; });
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](const Row& a, const Row& b) { return compareIdentifierRows(a, b) == 0; }),
+             rows.end());
+}
+
+// The first `cap` distinct rows of one table in the identifier order. The table's index on
+// LocationID (when it has one) finds the candidates, and SQLite keeps only the best rows while it
+// reads them, so thousands of matches for one letter are never sorted in full. A table may hold the
+// same row twice: then more rows are asked for until `cap` distinct ones are known.
+Rows identifierRows(Connection& c, const std::string& table, const std::string& text, bool exact, std::size_t cap) {
+  Args args{exact ? text : text + "%"};
+  std::string where = exact ? "LocationID = ?1" : "LocationID LIKE ?1";
+  if (!exact) {
+    std::string literal = text.substr(0, text.find_first_of("%_"));
+    auto narrow = caseRanges("LocationID", literal, 2, args);
+    if (!narrow.empty()) where = narrow + " AND " + where;
+  }
+  std::string sql = std::string("SELECT ") + kDestinationColumns + " FROM " + table + " WHERE " + where +
+                    " ORDER BY Type COLLATE BINARY, LocationID COLLATE BINARY, FacilityName COLLATE BINARY, "
+                    "ARPLongitude, ARPLatitude LIMIT ?" +
+                    std::to_string(args.size() + 1);
+  for (std::size_t limit = cap;; limit *= 2) {
+    Args bound = args;
+    bound.push_back(static_cast<std::int64_t>(limit));
+    Rows rows = c.query(sql, bound);
+    bool complete = rows.size() < limit;
+    sortDistinct(rows);
+    if (complete || rows.size() >= cap) {
+      if (rows.size() > cap) rows.resize(cap);
+      return rows;
+    }
+  }
+}
+
+// Airports, navaids and fixes whose identifier equals the text (exact) or begins with it; one union
+// with duplicates removed, in the identifier order, at most `cap` rows. Any failing table fails it
+// all, as the one statement of the union would.
+Rows readIdentifiers(Connection& c, const std::string& text, bool exact) {
+  const auto cap = static_cast<std::size_t>(MainDatabaseHelper::kResultCap);
+  try {
+    Rows all;
+    for (const char* table : {"airports", "nav", "fix"}) {
+      Rows rows = identifierRows(c, table, text, exact, cap);
+      all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    sortDistinct(all);
+    if (all.size() > cap) all.resize(cap);
+    return all;
+  } catch (const DbError&) {
+    return {};
+  }
+}
+
+// The first point of the airway named like `name` in any letter case.
+Rows readAirwayStart(Connection& c, const std::string& name) {
+  Args args{name};
+  std::string narrow = caseRanges("name", name, 2, args);
+  return rowsOrEmpty(c,
+                     "SELECT name, Latitude, Longitude FROM airways WHERE " + (narrow.empty() ? "" : narrow + " AND ") +
+                         "name = ?1 COLLATE NOCASE ORDER BY CAST(sequence AS INTEGER) ASC LIMIT 1",
+                     args);
+}
+
 struct GeneralRows {
   Rows identifiers, airway, procedures, airport;
 };
@@ -254,17 +492,8 @@ struct GeneralRows {
 GeneralRows readGeneral(Connection& c, const std::string& text, bool exact, const std::string& airport,
                         const std::string& procedureSql, const Args& procedureArgs) {
   GeneralRows f;
-  const std::string cols = kDestinationColumns;
-  const std::string cond = exact ? " WHERE LocationID = ?1" : " WHERE LocationID LIKE ?1";
-  f.identifiers = rowsOrEmpty(c,
-                              "SELECT " + cols + " FROM airports" + cond + " UNION SELECT " + cols + " FROM nav" + cond +
-                                  " UNION SELECT " + cols + " FROM fix" + cond + " ORDER BY Type ASC LIMIT " +
-                                  std::to_string(MainDatabaseHelper::kResultCap),
-                              {exact ? text : text + "%"});
-  f.airway = rowsOrEmpty(c,
-                         "SELECT name, Latitude, Longitude FROM airways WHERE name = ?1 COLLATE NOCASE "
-                         "ORDER BY CAST(sequence AS INTEGER) ASC LIMIT 1",
-                         {text});
+  f.identifiers = readIdentifiers(c, text, exact);
+  f.airway = readAirwayStart(c, text);
   f.procedures = rowsOrEmpty(c, procedureSql, procedureArgs);
   if (!f.procedures.empty()) {
     f.airport = rowsOrEmpty(c, "SELECT ARPLatitude, ARPLongitude FROM airports WHERE LocationID = ?1 LIMIT 1", {airport});
@@ -303,6 +532,10 @@ Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path,
   DatabasePtr db;
   try {
     db = co_await platform::db::Database::open(path, platform::db::OpenMode::ReadOnly);
+    // A page cache the size of a national file (SQLite's default holds 2 MB), so that repeated
+    // searches read from memory. Pages are taken as they are read; nothing is written.
+    auto sized = db->query("PRAGMA cache_size = -32768");
+    co_await sized;
   } catch (const DbError&) {
     // Not installed yet, or unreadable: no database for this call; the next call tries again.
   }
@@ -397,10 +630,11 @@ Task<std::shared_ptr<FixDestination>> MainDatabaseHelper::findFix(std::string id
 }
 
 Task<std::shared_ptr<AirwayDestination>> MainDatabaseHelper::findAirway(std::string name) {
-  std::string sql =
-      "SELECT name, sequence, Latitude, Longitude FROM airways WHERE name = ?1 COLLATE NOCASE "
-      "ORDER BY CAST(sequence AS INTEGER) ASC";
   Args args{name};
+  std::string narrow = caseRanges("name", name, 2, args);
+  std::string sql = "SELECT name, sequence, Latitude, Longitude FROM airways WHERE " +
+                    (narrow.empty() ? std::string() : narrow + " AND ") +
+                    "name = ?1 COLLATE NOCASE ORDER BY CAST(sequence AS INTEGER) ASC";
   auto rows = co_await query(std::move(sql), std::move(args));
   if (rows.empty()) co_return nullptr;
   try {
@@ -489,27 +723,29 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
 
   auto parts = splitDots(text);
   std::string airport = upper(parts[0]);
+  // ?1 to ?3 the airport and its parts, ?4 and ?5 the index-friendly form of the airport's test.
+  Args procedureArgs{airport, Value{}, Value{}};
   std::string sql = "SELECT DISTINCT TRIM(airport_identifier) AS a, IFNULL(TRIM(sid_star_approach_identifier), '') AS p, "
-                    "IFNULL(TRIM(transition_identifier), '') AS t FROM cifp_sid_star_app WHERE TRIM(airport_identifier) = ?1";
-  Args procedureArgs{airport};
+                    "IFNULL(TRIM(transition_identifier), '') AS t FROM cifp_sid_star_app WHERE " +
+                    trimmedEquals("airport_identifier", airport, 4, procedureArgs) + " AND TRIM(airport_identifier) = ?1";
   if (parts.size() == 2) {
     if (exact) {
       sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ''";
-      procedureArgs.push_back(upper(parts[1]));
+      procedureArgs[1] = upper(parts[1]);
     } else {
       sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2";
-      procedureArgs.push_back(upper(parts[1]) + "%");
+      procedureArgs[1] = upper(parts[1]) + "%";
     }
   } else if (parts.size() >= 3) {
     if (exact) {
       sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ?3";
-      procedureArgs.push_back(upper(parts[1]));
-      procedureArgs.push_back(upper(parts[2]));
+      procedureArgs[1] = upper(parts[1]);
+      procedureArgs[2] = upper(parts[2]);
     } else {
       sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2 "
              "AND IFNULL(TRIM(transition_identifier), '') LIKE ?3";
-      procedureArgs.push_back(upper(parts[1]) + "%");
-      procedureArgs.push_back(upper(parts[2]) + "%");
+      procedureArgs[1] = upper(parts[1]) + "%";
+      procedureArgs[2] = upper(parts[2]) + "%";
     }
   }
 
@@ -582,30 +818,12 @@ Task<DestinationPtr> MainDatabaseHelper::findNearNavOrFixElseGps(Coordinate posi
 }
 
 Task<DestinationList> MainDatabaseHelper::findNearestAirportsWithRunways(Coordinate position, int minimumLength) {
-  const std::string select =
-      "SELECT a.LocationID AS LocationID, a.DLID AS DLID, a.FacilityName AS FacilityName, a.Type AS Type, "
-      "a.ARPLongitude AS ARPLongitude, a.ARPLatitude AS ARPLatitude, r.Length AS Length, " +
-      measure("a.ARPLatitude", "a.ARPLongitude") +
-      " AS distance FROM airports a JOIN airportrunways r ON a.DLID = r.DLID "
-      "WHERE a.Type = 'AIRPORT' AND CAST(r.Length AS INTEGER) >= ?7";
-  const std::string tail = " ORDER BY distance ASC LIMIT " + std::to_string(kResultCap);
-  // First within 1°, then 3°: when a band already gives the full count, no row farther away could be
-  // among the nearest; otherwise the whole table decides. Same answer, far fewer rows read.
+  auto db = co_await handle();
+  if (!db) co_return DestinationList{};
   Rows rows;
-  bool full = false;
-  for (double radius : {1.0, 3.0}) {
-    Args args = nearArgs(position, radius * radius);
-    args.push_back(static_cast<std::int64_t>(minimumLength));
-    rows = co_await query(select + " AND " + nearWhere("a.ARPLatitude", "a.ARPLongitude") + tail, std::move(args));
-    if (rows.size() >= static_cast<std::size_t>(kResultCap)) {
-      full = true;
-      break;
-    }
-  }
-  if (!full) {
-    Args args = nearArgs(position, 0);  // ?4 to ?6 stay bound but unused
-    args.push_back(static_cast<std::int64_t>(minimumLength));
-    rows = co_await query(select + tail, std::move(args));
+  try {
+    rows = co_await db->withConnection(job(&readNearestRunways, position, minimumLength));
+  } catch (const DbError&) {
   }
   Rows firstOfEach;
   for (auto& row : rows) {

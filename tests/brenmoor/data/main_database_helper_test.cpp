@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <random>
+#include <tuple>
 
 #include "brenmoor/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
@@ -332,6 +336,186 @@ TEST_F(MainDatabaseHelperTest, DestinationsGetTheirVariation) {
   ASSERT_TRUE(platform::testing::runUntil([&] { return somewhere->geoVariation.has_value(); }));
   EXPECT_EQ(somewhere->geoVariation, 0.0);
 }
+
+TEST_F(MainDatabaseHelperTest, ProcedureAirportMatchesWhateverItsPadding) {
+  // Blanks before or after the airport, or none: the trimmed identifier decides; a longer one that
+  // merely begins with it does not match.
+  brenmoor::testing::TempNavDb padded(
+      "INSERT INTO cifp_sid_star_app VALUES ('  KBOS', 'VOR22', '     ', '010', 'LUCOS'),"
+      " ('KBOS', 'NDB09', '', '010', 'LUCOS'), ('KBOSX ', 'ILS99', '     ', '010', 'LUCOS'),"
+      " ('KBO ', 'ILS98', '     ', '010', 'LUCOS');");
+  auto found = ids(search("KBOS.VOR22", true));
+  EXPECT_EQ(found, (std::vector<std::string>{"KBOS.VOR22"}));
+  EXPECT_EQ(ids(search("KBOS.NDB", false)), (std::vector<std::string>{"KBOS.NDB09"}));
+  EXPECT_TRUE(search("KBOS.ILS9").empty());
+  EXPECT_TRUE(runTask(db().findProcedure("KBOS.VOR22")));
+  EXPECT_FALSE(runTask(db().findProcedure("KBOS.ILS99")));
+}
+
+// A generated database of a few thousand rows, with and without indexes on the identifiers, against
+// the plain statements that define the answers (one union, one join over whole tables).
+class GeneratedNavDbTest : public ::testing::TestWithParam<bool> {
+ protected:
+  static void SetUpTestSuite() {
+    GeoCalculations::instance().setUnits(std::make_shared<brenmoor::UnitConversion>("Maritime"));
+  }
+
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("navdb-generated-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    file_ = dir_ / "main.db";
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &raw_), SQLITE_OK);
+    exec("CREATE TABLE airports (LocationID TEXT, FacilityName TEXT, Type TEXT, ARPLatitude REAL, "
+         "ARPLongitude REAL, DLID TEXT);"
+         "CREATE TABLE airportrunways (DLID TEXT, Length TEXT);"
+         "CREATE TABLE nav (LocationID TEXT, FacilityName TEXT, Type TEXT, ARPLatitude REAL, ARPLongitude REAL);"
+         "CREATE TABLE fix (LocationID TEXT, FacilityName TEXT, Type TEXT, ARPLatitude REAL, ARPLongitude REAL);");
+    std::mt19937 rng(1107);
+    auto pick = [&](const std::string& from) { return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)]; };
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    // Mostly upper case as in the real data, some lower and mixed case; '_' and '%' inside a few.
+    auto ident = [&](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += pick("KKKKBBOOSSAX019kbo_%");
+      return s;
+    };
+    exec("BEGIN");
+    for (int i = 0; i < 3000; ++i) {
+      std::string id = ident(1 + i % 4);
+      const char* type = i % 7 ? "AIRPORT" : (i % 2 ? "HELIPORT" : "SEAPLANE BAS");
+      std::string dlid = "D" + std::to_string(i % 2900);  // a few keys shared by two airports
+      insert("INSERT INTO airports VALUES (?, ?, ?, ?, ?, ?)",
+             {id, "FIELD " + std::to_string(i % 50), std::string(type), real(30, 45), real(-100, -70), dlid});
+      for (int r = 0; r < i % 4; ++r) {
+        const char* lengths[] = {"1800", "2500", "4000", "4000.9", "9500", "abc"};
+        insert("INSERT INTO airportrunways VALUES (?, ?)", {dlid, std::string(lengths[(i + r) % 6])});
+      }
+    }
+    // The same row twice in one table, and once more in another; a type that is NULL.
+    for (int copy = 0; copy < 25; ++copy) {
+      insert("INSERT INTO fix VALUES ('KBXX', 'TWICE', 'NRPT', 40.5, -80.5)", {});
+      insert("INSERT INTO nav VALUES ('KBXX', 'TWICE', 'NRPT', 40.5, -80.5)", {});
+    }
+    insert("INSERT INTO nav VALUES ('KB00', 'NO TYPE', NULL, 41, -81)", {});
+    for (int i = 0; i < 400; ++i) {
+      const char* types[] = {"VOR", "NDB", "VOT", "VORTAC"};
+      insert("INSERT INTO nav VALUES (?, ?, ?, ?, ?)",
+             {ident(3), std::string("NAV"), std::string(types[i % 4]), real(30, 45), real(-100, -70)});
+    }
+    for (int i = 0; i < 4000; ++i) {
+      const char* types[] = {"YREP-PT", "YRNAV-WP", "AIRPORT", "NRPT"};
+      insert("INSERT INTO fix VALUES (?, ?, ?, ?, ?)",
+             {ident(5), std::string("FIX"), std::string(types[i % 4]), real(30, 45), real(-100, -70)});
+    }
+    if (GetParam()) {
+      exec("CREATE INDEX airports_id ON airports (LocationID); CREATE INDEX nav_id ON nav (LocationID);"
+           "CREATE INDEX fix_id ON fix (LocationID); CREATE INDEX runways_dlid ON airportrunways (DLID);");
+    }
+    exec("COMMIT");
+    runTask(MainDatabaseHelper::instance().setPath(file_.string()));
+  }
+
+  void TearDown() override {
+    runTask(MainDatabaseHelper::instance().setPath(""));
+    sqlite3_close(raw_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(raw_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+  using Bound = std::variant<std::string, double, std::int64_t>;
+  void insert(const std::string& sql, const std::vector<Bound>& args) {
+    reference(sql, args);
+  }
+
+  // Runs a statement on the test's own connection; each row as its columns' texts (NULL as "<null>").
+  std::vector<std::vector<std::string>> reference(const std::string& sql, const std::vector<Bound>& args) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      int at = static_cast<int>(i + 1);
+      if (auto* t = std::get_if<std::string>(&args[i])) sqlite3_bind_text(st, at, t->c_str(), -1, SQLITE_TRANSIENT);
+      if (auto* d = std::get_if<double>(&args[i])) sqlite3_bind_double(st, at, *d);
+      if (auto* n = std::get_if<std::int64_t>(&args[i])) sqlite3_bind_int64(st, at, *n);
+    }
+    std::vector<std::vector<std::string>> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        auto* text = sqlite3_column_text(st, c);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+  }
+
+  std::filesystem::path dir_, file_;
+  sqlite3* raw_ = nullptr;
+};
+
+TEST_P(GeneratedNavDbTest, IdentifierSearchEqualsTheUnionOfWholeTables) {
+  const std::string cols = "LocationID, FacilityName, Type";
+  auto unionOf = [&](const std::string& cond) {
+    return "SELECT " + cols + ", ARPLongitude, ARPLatitude FROM airports WHERE " + cond + " UNION SELECT " + cols +
+           ", ARPLongitude, ARPLatitude FROM nav WHERE " + cond + " UNION SELECT " + cols +
+           ", ARPLongitude, ARPLatitude FROM fix WHERE " + cond + " ORDER BY Type ASC LIMIT 20";
+  };
+  std::vector<std::string> texts = {"", "K", "k", "KB", "kB", "Kb", "KBO", "kbos", "KBOS", "B", "0", "9", "KBXX",
+                                    "KB0", "K_", "_B", "%", "K%S", "KBOSA", "X", "ZZ", "é", "K\xc3", "'", "KB00"};
+  for (char a : std::string("KBOSAX019kbo")) {
+    for (char b : std::string("KBOSAX019_")) texts.push_back(std::string{a, b});
+  }
+  int compared = 0;
+  for (const auto& text : texts) {
+    for (bool exact : {false, true}) {
+      auto expected = exact ? reference(unionOf("LocationID = ?1"), {text})
+                            : reference(unionOf("LocationID LIKE ?1"), {text + "%"});
+      auto found = runTask(MainDatabaseHelper::instance().findDestinations(text, exact));
+      std::vector<std::vector<std::string>> got;
+      for (const auto& d : found) got.push_back({d->locationID, d->facilityName, d->type});
+      for (auto& row : expected) {
+        row.resize(3);
+        if (row[2] == "<null>") row[2] = "";  // a NULL type sorts first and reads as the empty text
+      }
+      EXPECT_EQ(got, expected) << "text '" << text << "' exact " << exact;
+      compared += !expected.empty();
+    }
+  }
+  EXPECT_GT(compared, 60);  // the table of texts must mostly find something
+}
+
+TEST_P(GeneratedNavDbTest, NearestAirportsEqualTheJoinOverWholeTables) {
+  auto join = [&](const Coordinate& p, int minimum) {
+    double c = std::cos(p.latitude * M_PI / 180);
+    auto rows = reference(
+        "SELECT a.LocationID, ((a.ARPLongitude - ?2) * (a.ARPLongitude - ?2) * ?3 + (a.ARPLatitude - ?1) * "
+        "(a.ARPLatitude - ?1)) AS distance FROM airports a JOIN airportrunways r ON a.DLID = r.DLID "
+        "WHERE a.Type = 'AIRPORT' AND CAST(r.Length AS INTEGER) >= ?4 ORDER BY distance ASC LIMIT 20",
+        {p.latitude, p.longitude, c * c, std::int64_t{minimum}});
+    std::vector<std::string> out;
+    for (const auto& row : rows) {
+      if (std::find(out.begin(), out.end(), row[0]) == out.end()) out.push_back(row[0]);
+    }
+    return out;
+  };
+  std::mt19937 rng(42);
+  std::vector<Coordinate> places = {{37, -85}, {30, -40}, {-60, 150}, {44.9, -70.1}, {89, 0}, {0, 0}};
+  for (int i = 0; i < 40; ++i) {
+    places.push_back({std::uniform_real_distribution<double>(25, 50)(rng), std::uniform_real_distribution<double>(-105, -65)(rng)});
+  }
+  for (const auto& p : places) {
+    for (int minimum : {0, 2000, 4000, 9000, 20000}) {
+      auto found = runTask(MainDatabaseHelper::instance().findNearestAirportsWithRunways(p, minimum));
+      EXPECT_EQ(ids(found), join(p, minimum)) << p.latitude << ", " << p.longitude << " min " << minimum;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, GeneratedNavDbTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "IdentifierIndexes" : "NoIndexes"; });
 
 // Without a database, and after the file is replaced.
 class MainDatabaseHelperLifecycleTest : public ::testing::Test {
