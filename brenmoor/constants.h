@@ -27,6 +27,9 @@ class Constants {
   // ARGB colours.
   static constexpr std::uint32_t appBarBackgroundColor = 0x00000000;
   static constexpr std::uint32_t bottomNavBarIconColor = 0xFFFFFFFF;
+  // Height of the main screen's bottom bar, which is drawn over the bottom of the tab: controls at a
+  // tab's bottom edge sit above it.
+  static constexpr int bottomNavBarHeight = 56;
   static constexpr std::uint32_t bottomNavBarBackgroundColor = 0x9C000000;
   static constexpr std::uint32_t waypointBackgroundColor = 0x9C000000;
   static constexpr std::uint32_t runwayMapColor = 0xFFFF4081;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brenmoor/longpress_screen.h"
 #include "brenmoor/main_screen.h"
 #include "brenmoor/onboarding_screen.h"
 #include "platform/ui/desktop_settings.h"
@@ -28,8 +29,16 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
     if (context.storage.settings.showIntro()) return std::make_unique<OnBoardingScreen>(context);
     return std::make_unique<MainScreen>(context);
   };
+  // The terms of use are signed on the introduction's first page; the issues drawer opens it there.
+  table["/terms"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<OnBoardingScreen>(context, /*overMainScreen=*/true);
+  };
+  // The point information screen of a long press on the map.
+  table["/popup"] = [](const std::any& args) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<LongpressScreen>(args);
+  };
   // The other routes join as their screens are built: "/download", "/documents", "/aircraft",
-  // "/checklists", "/wnb", "/notes", "/plan_actions", "/popup".
+  // "/checklists", "/wnb", "/notes", "/plan_actions".
   return table;
 }
 

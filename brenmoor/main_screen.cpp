@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "brenmoor/constants.h"
+#include "brenmoor/map_screen.h"
 #include "brenmoor/ui/build_version.h"
 #include "platform/ui/toast.h"
 
@@ -70,8 +71,9 @@ class _PlaceholderTab : public platform::ui::Screen {
 
 }  // namespace
 
-std::unique_ptr<platform::ui::Screen> makeMainTab(int index, ShellContext&, MainScreen& owner) {
-  // The tab screens join here as they are built: MapScreen, PlateScreen, PlanScreen, FindScreen.
+std::unique_ptr<platform::ui::Screen> makeMainTab(int index, ShellContext& context, MainScreen& owner) {
+  if (index == MainScreen::kMapTab) return makeMapTab(context.storage, [&owner] { owner.openDrawer(); });
+  // The other tab screens join here as they are built: PlateScreen, PlanScreen, FindScreen.
   return std::make_unique<_PlaceholderTab>(index, owner);
 }
 
@@ -149,6 +151,7 @@ void MainScreen::buildBottomBar() {
   bottomBar_.set_homogeneous(true);
   bottomBar_.set_halign(Gtk::ALIGN_FILL);
   bottomBar_.set_valign(Gtk::ALIGN_END);
+  bottomBar_.set_size_request(-1, Constants::bottomNavBarHeight);
   for (int i = 0; i < kTabCount; ++i) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

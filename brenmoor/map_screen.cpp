@@ -412,7 +412,7 @@ void MapScreen::buildControls() {
 
   center_.set_halign(Gtk::ALIGN_CENTER);
   center_.set_valign(Gtk::ALIGN_END);
-  center_.set_margin_bottom(8);
+  center_.set_margin_bottom(8 + Constants::bottomNavBarHeight);  // above the main screen's bottom bar
   center_.get_style_context()->add_class("map-translucent-button");
   center_.signal_clicked().connect([this] {
     if (centerLongPressed_) {
@@ -432,7 +432,7 @@ void MapScreen::buildControls() {
   menu_.set_halign(Gtk::ALIGN_START);
   menu_.set_valign(Gtk::ALIGN_END);
   menu_.set_margin_start(8);
-  menu_.set_margin_bottom(8);
+  menu_.set_margin_bottom(8 + Constants::bottomNavBarHeight);  // above the main screen's bottom bar
   menu_.signal_clicked().connect([this] { tapMenu(); });
   add_overlay(menu_);
 
@@ -479,7 +479,7 @@ void MapScreen::buildControls() {
   actionRow_.set_halign(Gtk::ALIGN_END);
   actionRow_.set_valign(Gtk::ALIGN_END);
   actionRow_.set_margin_end(8);
-  actionRow_.set_margin_bottom(8);
+  actionRow_.set_margin_bottom(8 + Constants::bottomNavBarHeight);  // above the main screen's bottom bar
   add_overlay(actionRow_);
 
   layersMenu_.set_relative_to(layersButton_);

@@ -80,8 +80,8 @@ Gtk::Box* _switchRow(const std::string& left, Gtk::Widget& middle, const std::st
 
 }  // namespace
 
-OnBoardingScreen::OnBoardingScreen(ShellContext& context)
-    : context_(context), root_(Gtk::ORIENTATION_VERTICAL), controls_(Gtk::ORIENTATION_HORIZONTAL, 8) {
+OnBoardingScreen::OnBoardingScreen(ShellContext& context, bool overMainScreen)
+    : context_(context), overMainScreen_(overMainScreen), root_(Gtk::ORIENTATION_VERTICAL), controls_(Gtk::ORIENTATION_HORIZONTAL, 8) {
   Storage& storage = context_.storage;
   model_ = std::make_unique<OnBoardingModel>(OnBoardingModel::Deps{
       storage.settings,
@@ -326,8 +326,13 @@ void OnBoardingScreen::scrollTo(int page) {
 
 void OnBoardingScreen::onIntroEnd() {
   if (!model_->finish()) return;
-  // "/" builds the main screen now that the introduction has been seen.
-  if (context_.navigator) context_.navigator->replace("/");
+  if (!context_.navigator) return;
+  if (overMainScreen_) {
+    context_.navigator->pop();
+  } else {
+    // "/" builds the main screen now that the introduction has been seen.
+    context_.navigator->replace("/");
+  }
 }
 
 }  // namespace brenmoor

@@ -22,7 +22,9 @@ namespace brenmoor {
 
 class OnBoardingScreen : public platform::ui::Screen {
  public:
-  explicit OnBoardingScreen(ShellContext& context);
+  // overMainScreen: opened on top of the main screen (the issues drawer's "Sign Terms of Use"), so
+  // the end of the introduction goes back to it instead of building a second main screen.
+  explicit OnBoardingScreen(ShellContext& context, bool overMainScreen = false);
   ~OnBoardingScreen() override;
 
   Gtk::Widget& widget() override { return root_; }
@@ -56,6 +58,7 @@ class OnBoardingScreen : public platform::ui::Screen {
   void onIntroEnd();
 
   ShellContext& context_;
+  const bool overMainScreen_;
   std::unique_ptr<OnBoardingModel> model_;
   platform::ListenerHandle modelListener_;
   bool refreshing_ = false;

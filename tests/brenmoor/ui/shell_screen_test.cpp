@@ -348,6 +348,29 @@ TEST_F(ShellScreenTest, TheDrawerShowsTheVersionAndUnbuiltScreensDisabled) {
   ASSERT_TRUE(runUntil([&] { return !storage_->ioRunning(); }));
 }
 
+TEST_F(ShellScreenTest, TheTermsRouteOpensTheIntroductionOverTheMainScreenAndGoesBackToIt) {
+  start();
+  passIntroduction();
+  MainScreen* m = main();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(storage_->ioRunning());
+  // The issues drawer's "Sign Terms of Use" pushes "/terms".
+  app_->navigator().push("/terms");
+  ASSERT_TRUE(runUntil([&] { return intro() != nullptr; }));
+  OnBoardingScreen* s = intro();
+  EXPECT_EQ(s->model().page(), OnBoardingModel::kTermsPage);
+  // The pages are walked with the buttons' own click signal: what matters here is where "Done" leads.
+  for (int page = 1; page < OnBoardingModel::kPageCount; ++page) {
+    s->forwardButton().clicked();
+    ASSERT_TRUE(pagerAt(*s, page)) << page;
+  }
+  s->doneButton().clicked();
+  // Back on the very main screen underneath, not on a second one with a second set of receivers.
+  ASSERT_TRUE(runUntil([&] { return main() == m; }));
+  EXPECT_TRUE(storage_->ioRunning());
+  EXPECT_EQ(storage_->udpReceiver.boundPorts().size(), 1u);
+}
+
 void sendWindowState(Gtk::Window& window, GdkWindowState state) {
   GdkEvent* e = gdk_event_new(GDK_WINDOW_STATE);
   e->window_state.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
