@@ -264,12 +264,15 @@ std::pair<double, double> readGeo(Connection& c, const Coordinate& p) {
 }
 
 // Rows to plain destinations; a row that does not read as one ends the operation with no rows.
+// A row that cannot be read as a destination (no coordinate, say) is left out; the others stay, so
+// one damaged row cannot empty a nearest-airports list.
 DestinationList toDestinations(const Rows& rows) {
   DestinationList out;
-  try {
-    for (const auto& row : rows) out.push_back(Destination::fromMap(row));
-  } catch (const RowValueError&) {
-    return {};
+  for (const auto& row : rows) {
+    try {
+      out.push_back(Destination::fromMap(row));
+    } catch (const RowValueError&) {
+    }
   }
   return out;
 }

@@ -293,6 +293,17 @@ TEST_F(MainDatabaseHelperTest, NearestPointLookups) {
   EXPECT_EQ(gps->locationID, Destination::toSexagesimal(kBed));
 }
 
+TEST(MainDatabaseHelperDamagedRows, AnAirportWithoutACoordinateDoesNotEmptyTheNearestList) {
+  // No coordinate sorts first by distance; the list must still hold the readable airports.
+  brenmoor::testing::TempNavDb damaged(
+      "INSERT INTO airports (LocationID, FacilityName, Type, ARPLatitude, ARPLongitude, DLID) "
+      "VALUES ('XNUL', 'NO POSITION', 'AIRPORT', NULL, NULL, 'DNUL');"
+      "INSERT INTO airportrunways (DLID, Length, Width, LEIdent, HEIdent) VALUES ('DNUL', '9000', '150', '09', '27');");
+  GeoCalculations::instance().setUnits(std::make_shared<brenmoor::UnitConversion>("Maritime"));
+  EXPECT_EQ(ids(runTask(MainDatabaseHelper::instance().findNearestAirportsWithRunways(kBos, 0))),
+            (std::vector<std::string>{"KBOS", "KOWD", "KBED", "2B2"}));
+}
+
 TEST_F(MainDatabaseHelperTest, NearestAirportsWithRunways) {
   // KBOS has five runways: listed once. Only type AIRPORT; nearest first.
   EXPECT_EQ(ids(runTask(db().findNearestAirportsWithRunways(kBos, 0))),
