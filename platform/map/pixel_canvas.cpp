@@ -150,6 +150,7 @@ bool PixelCanvas::begin(cairo_t* cr) {
   if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1)) return false;
   if (bx1 - bx0 < 1 || by1 - by0 < 1 || bx1 - bx0 > kMaxSide || by1 - by0 > kMaxSide) return false;
   const int w = int(bx1 - bx0), h = int(by1 - by0);
+  clearDirty();  // anything drawn but never finished
   if (w != width_ || h != height_ || !surface_) {
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = nullptr;
@@ -157,6 +158,10 @@ bool PixelCanvas::begin(cairo_t* cr) {
     height_ = h;
     pixels_.assign(std::size_t(w) * h, 0);
     distance_.clear();
+    cellColumns_ = (w + kCellWidth - 1) / kCellWidth;
+    cellRows_ = (h + kCellHeight - 1) / kCellHeight;
+    dirty_.assign(std::size_t(cellColumns_) * cellRows_, 0);
+    anyDirty_ = false;
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
@@ -172,27 +177,80 @@ bool PixelCanvas::begin(cairo_t* cr) {
   deviceScale_ = dsx;
   originX_ = (bx0 - dox) / dsx;
   originY_ = (by0 - doy) / dsy;
-  dirtyX0_ = dirtyY0_ = dirtyX1_ = dirtyY1_ = 0;
   active_ = true;
   return true;
 }
 
 void PixelCanvas::markDirty(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, width_), y1 = std::min(y1, height_);
   if (x0 >= x1 || y0 >= y1) return;
-  if (dirtyX0_ >= dirtyX1_) {
-    dirtyX0_ = x0, dirtyY0_ = y0, dirtyX1_ = x1, dirtyY1_ = y1;
-    return;
+  const int c0 = x0 / kCellWidth, c1 = (x1 - 1) / kCellWidth + 1;
+  for (int r = y0 / kCellHeight, r1 = (y1 - 1) / kCellHeight; r <= r1; ++r) {
+    std::fill_n(dirty_.begin() + std::size_t(r) * cellColumns_ + c0, c1 - c0, std::uint8_t(1));
   }
-  dirtyX0_ = std::min(dirtyX0_, x0);
-  dirtyY0_ = std::min(dirtyY0_, y0);
-  dirtyX1_ = std::max(dirtyX1_, x1);
-  dirtyY1_ = std::max(dirtyY1_, y1);
+  anyDirty_ = true;
+}
+
+namespace {
+
+// Runs of marked cells, as pixel rectangles: each row of cells split into runs, and a run that
+// repeats the one right above it (the same columns) merged into it. `visit` gets x0, y0, x1, y1.
+template <typename Visit>
+void forEachDirtyRect(const std::vector<std::uint8_t>& dirty, int columns, int rows, int cellW, int cellH,
+                      int width, int height, Visit visit) {
+  struct Run {
+    int c0, c1, r0;
+  };
+  std::vector<Run> open, next;
+  auto emit = [&](const Run& run, int r1) {
+    visit(run.c0 * cellW, run.r0 * cellH, std::min(width, run.c1 * cellW), std::min(height, r1 * cellH));
+  };
+  for (int r = 0; r <= rows; ++r) {
+    next.clear();
+    if (r < rows) {
+      const std::uint8_t* row = dirty.data() + std::size_t(r) * columns;
+      for (int c = 0; c < columns;) {
+        if (!row[c]) {
+          ++c;
+          continue;
+        }
+        const int c0 = c;
+        while (c < columns && row[c]) ++c;
+        next.push_back({c0, c, r});
+      }
+    }
+    // Runs above that continue with the same columns keep growing; the others end here.
+    std::size_t k = 0;
+    for (const Run& run : open) {
+      while (k < next.size() && next[k].c0 < run.c0) ++k;
+      if (k < next.size() && next[k].c0 == run.c0 && next[k].c1 == run.c1) {
+        next[k].r0 = run.r0;
+      } else {
+        emit(run, r);
+      }
+    }
+    std::swap(open, next);
+  }
+}
+
+}  // namespace
+
+void PixelCanvas::clearDirty() {
+  if (!anyDirty_) return;
+  forEachDirtyRect(dirty_, cellColumns_, cellRows_, kCellWidth, kCellHeight, width_, height_,
+                   [&](int x0, int y0, int x1, int y1) {
+                     for (int y = y0; y < y1; ++y) {
+                       std::fill_n(pixels_.begin() + std::size_t(y) * width_ + x0, x1 - x0, 0u);
+                     }
+                   });
+  std::fill(dirty_.begin(), dirty_.end(), std::uint8_t(0));
+  anyDirty_ = false;
 }
 
 void PixelCanvas::finish(cairo_t* cr) {
   if (!active_) return;
   active_ = false;
-  if (dirtyX0_ >= dirtyX1_) return;
+  if (!anyDirty_) return;
   cairo_surface_mark_dirty(surface_);
   cairo_save(cr);
   // Canvas pixels map one to one onto target pixels: Cairo copies them without resampling.
@@ -202,14 +260,16 @@ void PixelCanvas::finish(cairo_t* cr) {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_surface(cr, surface_, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(cr, dirtyX0_, dirtyY0_, dirtyX1_ - dirtyX0_, dirtyY1_ - dirtyY0_);
+  // The rectangles never overlap: each pixel is composited once whatever the fill rule.
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_new_path(cr);
+  forEachDirtyRect(dirty_, cellColumns_, cellRows_, kCellWidth, kCellHeight, width_, height_,
+                   [&](int x0, int y0, int x1, int y1) { cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0); });
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_surface_flush(surface_);
   // Leave the canvas transparent for the next frame.
-  for (int y = dirtyY0_; y < dirtyY1_; ++y) {
-    std::fill_n(pixels_.begin() + std::size_t(y) * width_ + dirtyX0_, dirtyX1_ - dirtyX0_, 0u);
-  }
+  clearDirty();
 }
 
 void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius, std::uint32_t outerArgb,
@@ -253,7 +313,6 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
 
   // First the nearest distance of every pixel to the line's axis, so that where the line's own
   // segments overlap (joins, crossings) it is painted once, as Cairo's stroke is.
-  int lx0 = width_, ly0 = height_, lx1 = 0, ly1 = 0;
   struct Span {
     int y, x0, x1;
   };
@@ -292,10 +351,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
         *cell = d2 < *cell ? d2 : *cell;
       }
       spans.push_back({y, x0, x1});
-      lx0 = std::min(lx0, x0);
-      lx1 = std::max(lx1, x1);
-      ly0 = std::min(ly0, y);
-      ly1 = std::max(ly1, y + 1);
+      markDirty(x0, y, x1, y + 1);
     }
   }
   if (spans.empty()) return;
@@ -331,7 +387,6 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
       if (ci > 0) blend(out[x], n, ci);
     }
   }
-  markDirty(lx0, ly0, lx1, ly1);
 }
 
 namespace {

@@ -60,7 +60,11 @@ class PixelCanvas {
                  double y1);
 
  private:
+  // Drawing marks the cells it may touch; finish() composites and clears only those, so a canvas
+  // with a few lines or markers on it costs in proportion to what was drawn, not to the screen.
+  static constexpr int kCellWidth = 32, kCellHeight = 4;
   void markDirty(int x0, int y0, int x1, int y1);
+  void clearDirty();
 
   cairo_surface_t* surface_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
@@ -70,7 +74,9 @@ class PixelCanvas {
   double scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   // The canvas's origin in the target's device space.
   double originX_ = 0, originY_ = 0, deviceScale_ = 1;
-  int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0;  // half-open; empty when x0 ≥ x1
+  std::vector<std::uint8_t> dirty_;  // one flag a cell, row by row, cellColumns_ a row
+  int cellColumns_ = 0, cellRows_ = 0;
+  bool anyDirty_ = false;
   bool active_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "map_test_support.h"
 #include "platform/map/cluster_layer.h"
 #include "platform/map/map_view.h"
+#include "platform/map/pixel_canvas.h"
 #include "platform/map/vector_layers.h"
 
 using namespace platform::map;
@@ -393,6 +394,61 @@ TEST(PolylineLayer, TranslucentLineCoversItsOwnCrossingOnce) {
   const std::uint32_t edge = s.px(150, 204);
   EXPECT_GT(maptest::channel(edge, 0), 0x10);
   EXPECT_LT(maptest::channel(edge, 0), 0x70);
+}
+
+// A canvas reused frame after frame shows exactly what each frame drew: nothing left over from
+// an earlier frame where the new one draws nothing, and nothing lost where a line crosses from one
+// patch of the canvas to the next. The reference is a fresh canvas made to composite all of itself
+// (a transparent picture over its whole area) before the same lines.
+TEST(PixelCanvas, ReusedCanvasShowsEachFrameExactly) {
+  using Lines = std::vector<std::vector<Point>>;
+  struct Frame {
+    const char* what;
+    Lines lines;
+    bool unfinished;  // drawn and then begun again without a finish
+  };
+  const Frame frames[] = {
+      {"long diagonal and a dot", {{{3, 5}, {297, 190}}, {{150, 20}}}, false},
+      {"short line elsewhere", {{{250, 180}, {280, 185}}}, false},
+      {"nothing", {}, false},
+      {"along the edges and across patch corners", {{{0, 0}, {299, 0}, {299, 199}}, {{63.5, 7.5}, {64.5, 8.5}}}, false},
+      {"left unfinished, then begun again", {{{10, 100}, {290, 100}}}, true},
+      {"zigzag", {{{0, 199}, {40, 0}, {80, 199}, {120, 0}, {160, 199}}}, false},
+  };
+  constexpr int kW = 300, kH = 200;
+  cairo_surface_t* clear = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  auto draw = [](PixelCanvas& canvas, const Lines& lines) {
+    for (const auto& l : lines) canvas.strokeLine(l, 4.5, 0xFF00FF00, 2.5, 0xC0C00000);
+  };
+  PixelCanvas reused;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    Canvas seen(kW, kH), expected(kW, kH);
+    for (cairo_t* cr : {seen.cr(), expected.cr()}) {
+      setSourceArgb(cr, 0xFF203040);
+      cairo_paint(cr);
+    }
+    if (f.unfinished) {
+      ASSERT_TRUE(reused.begin(seen.cr()));
+      draw(reused, {{{0, 50}, {299, 60}}});  // never shown
+    }
+    ASSERT_TRUE(reused.begin(seen.cr()));
+    draw(reused, f.lines);
+    reused.finish(seen.cr());
+    PixelCanvas fresh;
+    ASSERT_TRUE(fresh.begin(expected.cr()));
+    ASSERT_TRUE(fresh.drawImage(clear, identity, 0, 0, kW, kH));
+    draw(fresh, f.lines);
+    fresh.finish(expected.cr());
+    int differing = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) differing += seen.at(x, y) != expected.at(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  cairo_surface_destroy(clear);
 }
 
 TEST(PolygonLayer, FillBorderLabelAndGroupOpacity) {
