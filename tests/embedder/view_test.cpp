@@ -11,23 +11,16 @@
 
 #include "embedder/embedder.h"
 #include "platform/async/testing/run_loop.h"
+#include "tests/embedder/channel_reply_support.h"
 #include "tests/embedder/test_app/test_app.h"
 
 namespace {
 
 using nlohmann::json;
+using brenmoor::test::invokeFromTestApp;
+using brenmoor::test::onReply;
+using brenmoor::test::Reply;
 using platform::testing::runUntil;
-
-struct Reply {
-  bool arrived = false;
-  json value;
-};
-
-void onReply(const char* text, void* data) {
-  auto* reply = static_cast<Reply*>(data);
-  reply->arrived = true;
-  reply->value = json::parse(text);
-}
 
 // A channel of the test's own: "echo" answers with its arguments at once, "later" on a later turn of
 // the loop, "fail" with an error, and it keeps "hold" calls unanswered.
@@ -111,8 +104,7 @@ class ViewTest : public ::testing::Test {
   }
 
   void invoke(const char* channel, const char* method, const char* args, Reply* reply) {
-    const BrenmoorEmbedderApi* api = test_app_api();
-    api->invoke_method(api->binding, channel, method, args, onReply, reply);
+    invokeFromTestApp(channel, method, args, reply);
   }
 
   gchar* assets_ = nullptr;

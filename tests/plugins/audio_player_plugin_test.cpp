@@ -11,23 +11,15 @@
 #include "embedder/embedder.h"
 #include "platform/async/testing/run_loop.h"
 #include "plugins/audio_player/audio_player_plugin.h"
+#include "tests/embedder/channel_reply_support.h"
 #include "tests/embedder/test_app/test_app.h"
 
 namespace {
 
 using nlohmann::json;
+using brenmoor::test::invokeFromTestApp;
+using brenmoor::test::Reply;
 using platform::testing::runUntil;
-
-struct Reply {
-  bool arrived = false;
-  json value;
-};
-
-void onReply(const char* text, void* data) {
-  auto* reply = static_cast<Reply*>(data);
-  reply->arrived = true;
-  reply->value = json::parse(text);
-}
 
 // Encodes a tone (or silence) of the given number of 1152-sample MP3 frames at 44.1 kHz to a file.
 bool makeMp3(const std::string& path, int frames, const char* wave = "sine") {
@@ -94,8 +86,7 @@ class AudioPlayerTest : public ::testing::Test {
   }
 
   void send(const char* method, const json& args, Reply* reply) {
-    const BrenmoorEmbedderApi* api = test_app_api();
-    api->invoke_method(api->binding, audio_player::kChannel, method, args.dump().c_str(), onReply, reply);
+    invokeFromTestApp(audio_player::kChannel, method, args.dump().c_str(), reply);
   }
 
   json call(const char* method, const json& args) {

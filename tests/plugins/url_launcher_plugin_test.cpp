@@ -13,11 +13,14 @@
 #include "embedder/embedder.h"
 #include "platform/async/testing/run_loop.h"
 #include "plugins/url_launcher/url_launcher_plugin.h"
+#include "tests/embedder/channel_reply_support.h"
 #include "tests/embedder/test_app/test_app.h"
 
 namespace {
 
 using nlohmann::json;
+using brenmoor::test::invokeFromTestApp;
+using brenmoor::test::Reply;
 using platform::testing::runUntil;
 
 std::string write(const std::string& path, const std::string& text) {
@@ -47,17 +50,6 @@ const std::string kHome = [] {
   setenv("XDG_CONFIG_DIRS", (home + "/none").c_str(), 1);
   return home;
 }();
-
-struct Reply {
-  bool arrived = false;
-  json value;
-};
-
-void onReply(const char* text, void* data) {
-  auto* reply = static_cast<Reply*>(data);
-  reply->arrived = true;
-  reply->value = json::parse(text);
-}
 
 TEST(UrlLauncherAddresses, OnlyWebAddressesWithAHostAreOpened) {
   struct Case {
@@ -105,8 +97,7 @@ class UrlLauncherTest : public ::testing::Test {
 
   json call(const char* method, const std::string& args) {
     Reply reply;
-    const BrenmoorEmbedderApi* api = test_app_api();
-    api->invoke_method(api->binding, url_launcher::kChannel, method, args.c_str(), onReply, &reply);
+    invokeFromTestApp(url_launcher::kChannel, method, args.c_str(), &reply);
     EXPECT_TRUE(runUntil([&] { return reply.arrived; }));
     return reply.value;
   }
