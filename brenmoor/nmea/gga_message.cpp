@@ -8,12 +8,7 @@ void GGAMessage::parse(std::string_view text) {
   const auto f = nmea::splitFields(text);
   if (f.size() < kMinFields) return;
   fixQuality = nmea::parseWhole(f[6]).value_or(0);
-  const auto latitude = nmea::parseAngle(f[2], f[3], 'S');
-  if (!latitude) return;
-  coordinate.latitude = *latitude;
-  const auto longitude = nmea::parseAngle(f[4], f[5], 'W');
-  if (!longitude) return;
-  coordinate.longitude = *longitude;
+  if (!nmea::readCoordinate(f, 2, &coordinate)) return;
   coordinateRead = true;
   const auto height = nmea::parseNumber(f[9]);
   if (!height || std::fabs(*height) > 1e7) return;

@@ -64,4 +64,20 @@ std::optional<double> parseAngle(std::string_view value, std::string_view hemisp
   return (hemisphere.size() == 1 && hemisphere[0] == negative) ? -angle : angle;
 }
 
+bool readCoordinate(const std::vector<std::string_view>& fields, std::size_t first, Coordinate* coordinate) {
+  const auto latitude = parseAngle(fields[first], fields[first + 1], 'S');
+  if (!latitude) return false;
+  coordinate->latitude = *latitude;
+  const auto longitude = parseAngle(fields[first + 2], fields[first + 3], 'W');
+  if (!longitude) return false;
+  coordinate->longitude = *longitude;
+  return true;
+}
+
+std::optional<int> parseSpeed(std::string_view field, double toMps) {
+  const auto value = parseNumber(field);
+  if (!value || std::fabs(*value) > 1e7) return std::nullopt;
+  return static_cast<int>(std::round(*value * toMps));
+}
+
 }  // namespace brenmoor::nmea

@@ -36,6 +36,15 @@ std::optional<int> parseWhole(std::string_view field);
 // Degrees from ddmm.mmmm and a hemisphere field; nullopt when the number does not parse.
 std::optional<double> parseAngle(std::string_view value, std::string_view hemisphere, char negative);
 
+// The latitude from fields[first] and [first + 1], then the longitude from [first + 2] and [first + 3],
+// into *coordinate in that order; false at the first that is no number, the latitude kept if it was
+// read. The fields must reach first + 3.
+bool readCoordinate(const std::vector<std::string_view>& fields, std::size_t first, Coordinate* coordinate);
+
+// A speed field in some unit, times toMps, rounded to whole metres per second; nullopt when it is no
+// number or lies beyond +-1e7 units.
+std::optional<int> parseSpeed(std::string_view field, double toMps);
+
 }  // namespace nmea
 
 struct NmeaMessage {
