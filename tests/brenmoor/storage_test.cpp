@@ -22,6 +22,7 @@
 #include "brenmoor/chart_catalogue.h"
 #include "brenmoor/data/user_database_helper.h"
 #include "brenmoor/faa_dates.h"
+#include "datagram_support.h"
 #include "destination/navdb_fixture.h"
 #include "gdl90/frame_builder.h"
 #include "platform/async/testing/run_loop.h"
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::runTask;
+using test::sendDatagram;
 using platform::testing::runUntil;
 
 // A location service whose answers the test sets; the permission answer can be held back.
@@ -103,16 +105,6 @@ GeoPosition fixAt(double lat, double lon, double altitude = 100, double speed = 
   p.speed = speed;
   p.timestamp = {1706173200000, true};
   return p;
-}
-
-void sendDatagram(int port, const std::vector<std::uint8_t>& bytes) {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  ::close(s);
 }
 
 class StorageTest : public ::testing::Test {

@@ -4,14 +4,10 @@
 
 #include "brenmoor/map_screen.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <webp/encode.h>
 
 #include <cmath>
 #include <filesystem>
@@ -29,6 +25,8 @@
 #include "platform/map/geo.h"
 #include "platform/map/tile_store.h"
 #include "platform/ui/navigator.h"
+#include "../../platform/map/map_test_support.h"
+#include "../datagram_support.h"
 #include "../destination/navdb_fixture.h"
 #include "../gdl90/frame_builder.h"
 
@@ -40,6 +38,7 @@ namespace pm = platform::map;
 using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
+using test::sendDatagram;
 
 class Location final : public Storage::LocationService {
  public:
@@ -61,40 +60,6 @@ class Location final : public Storage::LocationService {
   platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
 };
 
-std::string solidWebp(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  std::vector<std::uint8_t> rgba(256 * 256 * 4);
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = r;
-    rgba[i + 1] = g;
-    rgba[i + 2] = b;
-    rgba[i + 3] = 255;
-  }
-  std::uint8_t* out = nullptr;
-  const std::size_t n = WebPEncodeLosslessRGBA(rgba.data(), 256, 256, 256 * 4, &out);
-  std::string bytes(reinterpret_cast<char*>(out), n);
-  WebPFree(out);
-  return bytes;
-}
-
-// A one-colour PNG tile, as an online service answers.
-std::string solidPng(double r, double g, double b) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 256);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, r, g, b);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  std::string bytes;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  cairo_surface_destroy(s);
-  return bytes;
-}
-
 // The own-ship report (id 10) of a position, track in degrees, ground speed in knots.
 std::vector<std::uint8_t> ownShip(double lat, double lon, double track, int knots = 100) {
   auto semicircles = [](double degrees) {
@@ -111,16 +76,6 @@ std::vector<std::uint8_t> ownShip(double lat, double lon, double track, int knot
                               std::uint8_t(std::lround(track * 256 / 360) & 0xFF), 0x01,
                               'N', '8', '2', '5', 'V', ' ', ' ', ' ', 0x00};
   return test::frame(10, p);
-}
-
-void sendDatagram(int port, const std::vector<std::uint8_t>& bytes) {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  ::close(s);
 }
 
 struct Image {
@@ -157,10 +112,10 @@ class MapScreenTest : public ::testing::Test {
       const fs::path dir = data / "tiles" / "0" / std::to_string(kZoom) / std::to_string(centreTile_.x + dx);
       fs::create_directories(dir);
       std::ofstream(dir / (std::to_string(pm::tmsRow(kZoom, centreTile_.y)) + ".webp"), std::ios::binary)
-          << (dx == 0 ? solidWebp(0, 255, 0) : solidWebp(0, 0, 255));
+          << (dx == 0 ? maptest::solidWebp(256, 256, 0, 255, 0) : maptest::solidWebp(256, 256, 0, 0, 255));
     }
     // The street map service answers the tiles around the centre in red.
-    const std::string red = solidPng(1, 0, 0);
+    const std::string red = maptest::solidPng(256, 256, 0xFFFF0000);
     for (int dx = -4; dx <= 4; ++dx) {
       for (int dy = -4; dy <= 4; ++dy) {
         server_.reply("/" + std::to_string(kZoom) + "/" + std::to_string(centreTile_.x + dx) + "/" +
