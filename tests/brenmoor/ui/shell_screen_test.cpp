@@ -371,15 +371,6 @@ TEST_F(ShellScreenTest, TheTermsRouteOpensTheIntroductionOverTheMainScreenAndGoe
   EXPECT_EQ(storage_->udpReceiver.boundPorts().size(), 1u);
 }
 
-void sendWindowState(Gtk::Window& window, GdkWindowState state) {
-  GdkEvent* e = gdk_event_new(GDK_WINDOW_STATE);
-  e->window_state.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  e->window_state.new_window_state = state;
-  e->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
-  gtk_main_do_event(e);
-  gdk_event_free(e);
-}
-
 TEST_F(ShellScreenTest, TheReceiversFollowTheWindowAndTabSwitchesLeaveOneSet) {
   start();
   passIntroduction();
@@ -409,10 +400,10 @@ TEST_F(ShellScreenTest, TheReceiversFollowTheWindowAndTabSwitchesLeaveOneSet) {
 
   // Iconified and back, many times: one set at the end.
   for (int i = 0; i < 5; ++i) {
-    sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
+    uitest::sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
     EXPECT_FALSE(storage_->ioRunning());
     EXPECT_EQ(location_->live.size(), 0u);
-    sendWindowState(window, GdkWindowState(0));
+    uitest::sendWindowState(window, GdkWindowState(0));
     EXPECT_TRUE(storage_->ioRunning());
   }
   EXPECT_EQ(location_->live.size(), 1u);
@@ -430,8 +421,8 @@ TEST_F(ShellScreenTest, TheReceiversFollowTheWindowAndTabSwitchesLeaveOneSet) {
   ASSERT_TRUE(drawerOpened(*m));
   ASSERT_TRUE(clickWhenShown(m->drawerExitButton()));
   ASSERT_TRUE(runUntil([&] { return intro() != nullptr && !storage_->ioRunning(); }));
-  sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
-  sendWindowState(window, GdkWindowState(0));
+  uitest::sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
+  uitest::sendWindowState(window, GdkWindowState(0));
   EXPECT_FALSE(storage_->ioRunning());
   EXPECT_EQ(location_->live.size(), 0u);
 }

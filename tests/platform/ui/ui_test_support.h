@@ -98,4 +98,15 @@ inline void drag(Gtk::Widget& widget, double x, double y, double dx, double dy, 
   platform::testing::runFor(std::chrono::milliseconds(30));
 }
 
+// Tells GTK, as the window manager would, that the window's state is now `state`; the change
+// reported is the iconified bit. The X server itself is left as it is.
+inline void sendWindowState(Gtk::Window& window, GdkWindowState state) {
+  GdkEvent* e = gdk_event_new(GDK_WINDOW_STATE);
+  e->window_state.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  e->window_state.new_window_state = state;
+  e->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
 }  // namespace uitest

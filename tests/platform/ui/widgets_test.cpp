@@ -282,15 +282,6 @@ TEST_F(UiWidgetsTest, ApplyingAThemeRecoloursTheWidgetsAndSetsTheDarkVariant) {
 
 // --- life cycle ---
 
-void sendWindowState(Gtk::Window& window, GdkWindowState state) {
-  GdkEvent* e = gdk_event_new(GDK_WINDOW_STATE);
-  e->window_state.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-  e->window_state.new_window_state = state;
-  e->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
-  gtk_main_do_event(e);
-  gdk_event_free(e);
-}
-
 TEST_F(UiWidgetsTest, TheLifeCycleFollowsIconifyHideAndCloseButNotFocus) {
   window.show();
   ASSERT_TRUE(uitest::settle(window));
@@ -307,8 +298,8 @@ TEST_F(UiWidgetsTest, TheLifeCycleFollowsIconifyHideAndCloseButNotFocus) {
   gdk_event_free(focus);
   EXPECT_TRUE(seen.empty());
 
-  sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
-  sendWindowState(window, GdkWindowState(0));
+  uitest::sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
+  uitest::sendWindowState(window, GdkWindowState(0));
   window.hide();
   runFor(100ms);  // lets the unmap arrive before the window comes back
   window.show();
