@@ -407,6 +407,7 @@ void MapScreen::buildControls() {
 
   issuesButton_.set_halign(Gtk::ALIGN_END);
   issuesButton_.set_valign(Gtk::ALIGN_START);
+  issuesButton_.set_margin_end(8);  // the disc stays whole inside the window's edge
   issuesButton_.signal_clicked().connect([this] { openIssues(); });
   add_overlay(issuesButton_);
 
@@ -933,6 +934,8 @@ void MapScreen::makeRemainingPath() {
   } catch (const std::exception&) {
     // No unit system yet: no path this second.
   }
+  if (path == remainingPoints_) return;  // the same line: no new layer, no repaint
+  remainingPoints_ = path;
   if (path.size() >= 2) lines.push_back(line(path, 4, kBrown, 2));
   remainingPath_->setLines(std::move(lines));
 }
