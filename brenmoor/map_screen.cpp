@@ -213,6 +213,7 @@ MapScreen::MapScreen(Storage& storage, Hooks hooks)
   });
 
   build();
+  routeShown_ = routeShown();
   makeRouteLines();
   makeWaypointMarkers();
   makeRemainingPath();
@@ -809,7 +810,24 @@ void MapScreen::timeListen() {
   makeRemainingPath();
 }
 
+MapScreen::RouteShown MapScreen::routeShown() const {
+  const PlanRoute& route = storage_.route;
+  RouteShown shown{route.pathPassed, route.pathCurrent, route.pathNext,
+                   route.currentWaypoint ? route.currentWaypoint->destination() : nullptr,
+                   {},
+                   storage_.settings.isInitialised() && storage_.settings.isRubberBanding(),
+                   routeDragging_};
+  shown.points.reserve(route.allDestinations.size());
+  for (const DestinationPtr& d : route.allDestinations) {
+    shown.points.push_back(RoutePoint{d->coordinate, d->type, d->facilityName, d->locationID});
+  }
+  return shown;
+}
+
 void MapScreen::routeListen() {
+  RouteShown shown = routeShown();
+  if (shown == routeShown_) return;  // the tick's update of an unchanged route
+  routeShown_ = std::move(shown);
   makeRouteLines();
   makeWaypointMarkers();
 }

@@ -171,6 +171,26 @@ class MapScreen : public Gtk::Overlay {
   double radarOpacity_ = 0;
   std::string overlayKey_;
   std::string chartTemplate_;
+  // The points the remaining-path layer was last given: the tick rebuilds it only when they change,
+  // so an idle map is not repainted every second.
+  std::vector<Coordinate> remainingPoints_;
+  // What the route lines, runway labels and waypoint markers were last built from: the route
+  // notifies on every tick, and they are rebuilt (and the map repainted) only when this changes.
+  struct RoutePoint {
+    Coordinate coordinate;
+    std::string type, facilityName, locationID;
+    bool operator==(const RoutePoint&) const = default;
+  };
+  struct RouteShown {
+    std::vector<Coordinate> passed, current, next;
+    DestinationPtr flownTo;
+    std::vector<RoutePoint> points;
+    bool rubberBanding = false;
+    bool dragging = false;
+    bool operator==(const RouteShown&) const = default;
+  };
+  RouteShown routeShown() const;
+  RouteShown routeShown_;
 
   // Tiles: the client outlives the providers of the layers below it.
   platform::http::HttpClient http_;

@@ -494,6 +494,44 @@ TEST_F(MapScreenTest, LongPressOpensThePointInformationRoute) {
   EXPECT_EQ(list.back()->type, "GPS");
 }
 
+TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
+  storage_->startIO();
+  MapScreen& m = open();
+  storage_->route.addDirectTo(Waypoint(Destination::fromLatLng({38.6, -97.4})));
+  tick();
+  // The brown line from the aircraft to the point flown to, half way along it.
+  auto pathPixel = [&] {
+    const pm::Point from = screenOf({storage_->position.latitude, storage_->position.longitude});
+    const pm::Point to = screenOf({38.6, -97.4});
+    return paint()->at(from + (to - from) * 0.5);
+  };
+  EXPECT_EQ(pathPixel(), 0x795548u);
+  runFor(std::chrono::milliseconds(300));
+
+  // Neither the aircraft nor the route moves: the ticks draw nothing.
+  int draws = 0;
+  auto counting = m.mapWidget().signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        ++draws;
+        return false;
+      },
+      false);
+  for (int i = 0; i < 3; ++i) {
+    clock_.advanceMs(1000);
+    tick();
+    runFor(std::chrono::milliseconds(100));
+  }
+  counting.disconnect();
+  EXPECT_EQ(draws, 0) << "an unchanged map is not repainted every second";
+
+  // The aircraft moves off the old line: from the next tick the line starts from its new place
+  // (the tick's listeners run before the tick publishes the new position).
+  fly(38.5, -97.6, 0);
+  clock_.advanceMs(1000);
+  tick();
+  EXPECT_EQ(pathPixel(), 0x795548u);
+}
+
 TEST_F(MapScreenTest, IssuesDrawerListsTheIssuesTheTickRaises) {
   MapScreen& m = open();
   EXPECT_FALSE(m.issuesButton().shown());
