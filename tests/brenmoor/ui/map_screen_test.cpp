@@ -506,7 +506,6 @@ TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
     return paint()->at(from + (to - from) * 0.5);
   };
   EXPECT_EQ(pathPixel(), 0x795548u);
-  runFor(std::chrono::milliseconds(300));
 
   // Neither the aircraft nor the route moves: the ticks draw nothing.
   int draws = 0;
@@ -516,6 +515,14 @@ TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
         return false;
       },
       false);
+  // First let the drawing that opening and the first tick asked for come to rest (slow builds take
+  // longer): a quiet 300 ms.
+  for (int quiet = 0; quiet < 20; ++quiet) {
+    draws = 0;
+    runFor(std::chrono::milliseconds(300));
+    if (draws == 0) break;
+  }
+  draws = 0;
   for (int i = 0; i < 3; ++i) {
     clock_.advanceMs(1000);
     tick();

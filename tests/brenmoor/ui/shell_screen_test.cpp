@@ -128,7 +128,7 @@ class ShellScreenTest : public ::testing::Test {
            runUntil([&] { return sw.get_active() != before; }, 3s);
   }
 
-  bool clickWhenShown(Gtk::Widget& w) { return runUntil([&] { return uitest::onScreen(w); }, 3s) && uitest::click(w); }
+  bool clickWhenShown(Gtk::Widget& w) { return uitest::placeSettled(w) && uitest::click(w); }
 
   bool pagerAt(OnBoardingScreen& s, int page) {
     // Settled: the slide between pages has ended.

@@ -37,6 +37,30 @@ inline bool onScreen(Gtk::Widget& widget) {
   return widget.get_mapped() && widget.get_is_drawable() && widget.get_allocated_width() > 0;
 }
 
+// Waits until the widget is on screen and has stayed in the same place and size for a few looks,
+// so that a click aimed at it does not land where a late layout pass has just moved it from.
+inline bool placeSettled(Gtk::Widget& widget, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  struct Place {
+    int x = -1, y = -1, w = -1, h = -1;
+    bool operator==(const Place&) const = default;
+  };
+  Place last;
+  int same = 0;
+  return platform::testing::runUntil(
+      [&] {
+        if (!onScreen(widget)) return false;
+        Place now;
+        widget.translate_coordinates(*widget.get_toplevel(), 0, 0, now.x, now.y);
+        now.w = widget.get_allocated_width();
+        now.h = widget.get_allocated_height();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        platform::testing::runFor(std::chrono::milliseconds(30));
+        return same >= 3;
+      },
+      limit);
+}
+
 // Presses and releases the button over the middle of the widget.
 inline bool click(Gtk::Widget& widget, guint button = GDK_BUTTON_PRIMARY) {
   if (!onScreen(widget)) return false;
