@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 
 using namespace brenmoor;
 

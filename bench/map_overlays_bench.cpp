@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "brenmoor/geo_calculations.h"
-#include "brenmoor/map_layers.h"
+#include "brenmoor/geo/geo_calculations.h"
+#include "brenmoor/map/map_layers.h"
 #include "platform/map/camera.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "brenmoor/data/main_database_helper.h"
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "brenmoor/gdl90/crc.h"
-#include "brenmoor/gdl90/gdl90_buffer.h"
-#include "brenmoor/gdl90/message_factory.h"
-#include "brenmoor/nmea/nmea_buffer.h"
-#include "brenmoor/nmea/nmea_message_factory.h"
-#include "brenmoor/received_data.h"
+#include "brenmoor/receive/gdl90/crc.h"
+#include "brenmoor/receive/gdl90/gdl90_buffer.h"
+#include "brenmoor/receive/gdl90/message_factory.h"
+#include "brenmoor/receive/nmea/nmea_buffer.h"
+#include "brenmoor/receive/nmea/nmea_message_factory.h"
+#include "brenmoor/receive/received_data.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "brenmoor/storage.h"
+#include "brenmoor/core/storage.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/time/clock.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "brenmoor/ui/build_version.h"
+#include "brenmoor/shell/build_version.h"
 #include "fuzz/driver/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "brenmoor/chart_catalogue.h"
-#include "brenmoor/faa_dates.h"
-#include "brenmoor/path_utils.h"
+#include "brenmoor/charts/chart_catalogue.h"
+#include "brenmoor/charts/faa_dates.h"
+#include "brenmoor/core/path_utils.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "fuzz/fuzz_require.h"
 #include "platform/text/utf8.h"

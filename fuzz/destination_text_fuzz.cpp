@@ -15,8 +15,8 @@
 
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/destination.h"
-#include "brenmoor/geo_calculations.h"
-#include "brenmoor/unit_conversion.h"
+#include "brenmoor/geo/geo_calculations.h"
+#include "brenmoor/geo/unit_conversion.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "fuzz/fuzz_require.h"
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "brenmoor/gdl90/ahrs_message.h"
-#include "brenmoor/gdl90/gdl90_buffer.h"
-#include "brenmoor/gdl90/message_factory.h"
-#include "brenmoor/received_data.h"
+#include "brenmoor/receive/gdl90/ahrs_message.h"
+#include "brenmoor/receive/gdl90/gdl90_buffer.h"
+#include "brenmoor/receive/gdl90/message_factory.h"
+#include "brenmoor/receive/received_data.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "platform/time/clock.h"
 

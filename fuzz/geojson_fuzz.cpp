@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "brenmoor/geojson_parser.h"
-#include "brenmoor/plate_loader.h"
+#include "brenmoor/geo/geojson_parser.h"
+#include "brenmoor/charts/plate_loader.h"
 #include "fuzz/driver/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

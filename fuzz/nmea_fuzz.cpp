@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "brenmoor/nmea/nmea_buffer.h"
-#include "brenmoor/nmea/nmea_message_factory.h"
+#include "brenmoor/receive/nmea/nmea_buffer.h"
+#include "brenmoor/receive/nmea/nmea_message_factory.h"
 #include "fuzz/driver/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "brenmoor/plate_loader.h"
+#include "brenmoor/charts/plate_loader.h"
 #include "fuzz/driver/fuzz_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

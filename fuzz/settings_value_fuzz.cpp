@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "brenmoor/service_hosts.h"
+#include "brenmoor/core/service_hosts.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "fuzz/fuzz_require.h"
 #include "platform/text/number_text.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "platform/async/task.h"
 
 namespace platform::http {

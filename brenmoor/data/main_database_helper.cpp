@@ -6,7 +6,7 @@
 
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/row_values.h"
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 
 namespace brenmoor::data {
 

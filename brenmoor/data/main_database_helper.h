@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
-#include "brenmoor/saa.h"
+#include "brenmoor/destination/saa.h"
 #include "platform/async/task.h"
 #include "platform/db/database.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/data/db_general.h"
 #include "brenmoor/data/row_map.h"
 #include "platform/async/task.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
 #include "platform/async/task.h"
 #include "platform/db/database.h"

@@ -1,7 +1,7 @@
 #include "brenmoor/destination/airway.h"
 
 #include "brenmoor/data/main_database_helper.h"
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 
 namespace brenmoor {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
 
 namespace brenmoor {

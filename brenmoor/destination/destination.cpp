@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "brenmoor/app_settings.h"
+#include "brenmoor/core/app_settings.h"
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/destination/row_values.h"
 #include "platform/http/http_client.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "platform/async/task.h"
 #include "platform/db/database.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {

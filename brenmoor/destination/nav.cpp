@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 
 namespace brenmoor {
 

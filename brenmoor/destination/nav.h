@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
 
 namespace brenmoor {

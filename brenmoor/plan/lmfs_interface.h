@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "brenmoor/app_settings.h"
+#include "brenmoor/core/app_settings.h"
 #include "brenmoor/plan/plan_lmfs.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "brenmoor/data/main_database_helper.h"
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 
 namespace brenmoor {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
-#include "brenmoor/geo_position.h"
+#include "brenmoor/geo/geo_position.h"
 #include "platform/notify/value_notifier.h"
 
 namespace brenmoor {

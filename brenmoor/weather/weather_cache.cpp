@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "brenmoor/destination/row_values.h"
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {

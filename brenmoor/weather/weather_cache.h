@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "brenmoor/coordinate.h"
+#include "brenmoor/geo/coordinate.h"
 #include "brenmoor/data/row_map.h"
 #include "brenmoor/data/weather_database_helper.h"
 #include "platform/async/task.h"

@@ -22,8 +22,11 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/log/log.h"
 
 namespace platform {
 
@@ -212,6 +215,15 @@ class Completer {
  private:
   std::shared_ptr<detail::TaskState<T>> state_;
 };
+
+// Lets a task run on without an awaiter, on purpose. A failure is logged as a warning under "what",
+// so it never disappears.
+template <typename T>
+void detach(const Task<T>& task, std::string what) {
+  task.onDone([state = task.state(), what = std::move(what)] {
+    if (state->failed()) log::exception(what, state->error(), true);
+  });
+}
 
 // Finishes after ms milliseconds of main-loop time.
 Task<void> delay(unsigned ms);

@@ -8,7 +8,7 @@
 #include <random>
 #include <tuple>
 
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"

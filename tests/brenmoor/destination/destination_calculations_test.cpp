@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
 
 using namespace brenmoor;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brenmoor/geo_calculations.h"
+#include "brenmoor/geo/geo_calculations.h"
 
 using brenmoor::Coordinate;
 using brenmoor::GeoCalculations;

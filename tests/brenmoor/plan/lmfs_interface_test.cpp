@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "brenmoor/app_settings.h"
+#include "brenmoor/core/app_settings.h"
 #include "brenmoor/data/user_database_helper.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"

@@ -1,1 +1,0 @@
-#include "brenmoor/constants.h"

@@ -1,0 +1,1 @@
+#include "brenmoor/core/constants.h"

@@ -1,0 +1,94 @@
+#include "brenmoor/shell/onboarding_model.h"
+
+#include <algorithm>
+
+#include "brenmoor/geo/unit_conversion.h"
+
+namespace brenmoor {
+
+OnBoardingModel::OnBoardingModel(Deps deps) : state_(std::make_shared<State>(std::move(deps))) {
+  state_->email = state_->deps.settings.getEmail();
+}
+
+OnBoardingModel::~OnBoardingModel() { state_->alive = false; }
+
+bool OnBoardingModel::isSigned() const { return state_->deps.settings.isSigned(); }
+
+bool OnBoardingModel::setPage(int page) {
+  if (frozen()) {
+    state_->page = kTermsPage;
+    return false;
+  }
+  page = std::clamp(page, 0, kPageCount - 1);
+  if (page == state_->page) return true;
+  state_->page = page;
+  state_->changed.notifyListeners();
+  return true;
+}
+
+void OnBoardingModel::sign() {
+  // The e-mail is stored only by a sign-up the relay confirmed, so signing leaves it alone.
+  state_->deps.settings.setSign();
+  state_->changed.notifyListeners();
+}
+
+bool OnBoardingModel::lightMode() const { return state_->deps.settings.isLightMode(); }
+
+void OnBoardingModel::toggleTheme() {
+  const bool light = !state_->deps.settings.isLightMode();
+  state_->deps.settings.setLightMode(light);
+  if (state_->deps.applyTheme) state_->deps.applyTheme(light);
+  state_->changed.notifyListeners();
+}
+
+bool OnBoardingModel::maritime() const {
+  return state_->deps.settings.unitSystem == UnitConversion::kMaritime;
+}
+
+void OnBoardingModel::setMaritime(bool on) {
+  const std::string system(on ? UnitConversion::kMaritime : UnitConversion::kImperial);
+  state_->deps.settings.setUnits(system);
+  if (state_->deps.applyUnits) state_->deps.applyUnits(system);
+  state_->changed.notifyListeners();
+}
+
+bool OnBoardingModel::registered() const { return !state_->deps.settings.getEmail().empty(); }
+
+platform::Task<void> OnBoardingModel::registerOrUnregister() {
+  if (state_->busy || !state_->deps.relay) return platform::Task<void>::ready();
+  const RelayRequest request = registered() ? RelayRequest::SignOff : RelayRequest::SignUp;
+  state_->busy = true;
+  state_->changed.notifyListeners();
+  return runRequest(state_, request, state_->email);
+}
+
+platform::Task<void> OnBoardingModel::runRequest(std::shared_ptr<State> state, RelayRequest request,
+                                                 std::string email) {
+  RelayOutcome outcome;
+  try {
+    auto sent = state->deps.relay(request, email);
+    outcome = co_await sent;
+  } catch (const std::exception& e) {
+    outcome.ok = false;
+    outcome.message = e.what();
+  }
+  if (outcome.ok) {
+    state->deps.settings.setEmail(request == RelayRequest::SignUp ? email : std::string());
+    if (request == RelayRequest::SignOff) state->email.clear();
+  }
+  state->busy = false;
+  if (!state->alive) co_return;
+  if (!outcome.ok && state->deps.toast) {
+    state->deps.toast((request == RelayRequest::SignUp ? "Registration failed: " : "Unregistration failed: ") +
+                      outcome.message);
+  }
+  state->changed.notifyListeners();
+}
+
+bool OnBoardingModel::finish() {
+  if (frozen()) return false;
+  state_->deps.settings.setIntro(false);
+  return true;
+}
+
+}  // namespace brenmoor

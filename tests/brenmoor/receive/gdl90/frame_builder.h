@@ -1,0 +1,71 @@
+#pragma once
+// Builds GDL 90 frames for tests: computes the check value and escapes, so a fault test is one line.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "brenmoor/receive/gdl90/crc.h"
+
+namespace brenmoor::test {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+// id, payload and the check value (low byte first), unescaped.
+inline ByteVector frameBody(std::uint8_t id, const ByteVector& payload) {
+  ByteVector b{id};
+  b.insert(b.end(), payload.begin(), payload.end());
+  const std::uint16_t crc = Crc::compute(b);
+  b.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+  b.push_back(static_cast<std::uint8_t>(crc >> 8));
+  return b;
+}
+
+inline ByteVector escape(const ByteVector& body) {
+  ByteVector out;
+  for (std::uint8_t c : body) {
+    if (c == 0x7E || c == 0x7D) {
+      out.push_back(0x7D);
+      out.push_back(c ^ 0x20);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// A whole frame on the wire: flag, escaped body, flag.
+inline ByteVector frame(std::uint8_t id, const ByteVector& payload) {
+  ByteVector out{0x7E};
+  const ByteVector e = escape(frameBody(id, payload));
+  out.insert(out.end(), e.begin(), e.end());
+  out.push_back(0x7E);
+  return out;
+}
+
+// The same frame with its check value broken.
+inline ByteVector frameWithBadCheck(std::uint8_t id, const ByteVector& payload) {
+  ByteVector body = frameBody(id, payload);
+  body[body.size() - 2] ^= 0x01;
+  ByteVector out{0x7E};
+  const ByteVector e = escape(body);
+  out.insert(out.end(), e.begin(), e.end());
+  out.push_back(0x7E);
+  return out;
+}
+
+inline ByteVector concat(std::initializer_list<ByteVector> parts) {
+  ByteVector out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The traffic report of the public interface document's example (payload, without the id 0x14):
+// address 0xAB4549, 44.90707 N, 122.99486 W, 5,000 ft, airborne, 123 kt, +64 ft/min, track 45,
+// call sign "N825V".
+inline ByteVector exampleTrafficPayload() {
+  return {0x00, 0xAB, 0x45, 0x49, 0x1F, 0xEF, 0x15, 0xA8, 0x89, 0x78, 0x0F, 0x09, 0xA9, 0x07,
+          0xB0, 0x01, 0x20, 0x01, 0x4E, 0x38, 0x32, 0x35, 0x56, 0x20, 0x20, 0x20, 0x00};
+}
+
+}  // namespace brenmoor::test

@@ -1,0 +1,236 @@
+// Real UDP datagrams on loopback, through the receiver and the datagram handler.
+#include "brenmoor/receive/udp_receiver.h"
+
+#include <arpa/inet.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "brenmoor/receive/received_data.h"
+#include "platform/async/testing/run_loop.h"
+#include "tests/brenmoor/receive/gdl90/frame_builder.h"
+#include "tests/brenmoor/receive/gdl90/recording_sink.h"
+
+namespace brenmoor {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::testing::runFor;
+using platform::testing::runUntil;
+using test::ByteVector;
+
+// A plain loopback sender.
+class Sender {
+ public:
+  Sender() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {}
+  ~Sender() { ::close(fd_); }
+  bool send(int port, const ByteVector& bytes) const {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+
+ private:
+  int fd_;
+};
+
+// A socket bound to an ephemeral loopback port without address reuse: nobody else can bind it.
+class PortBlocker {
+ public:
+  PortBlocker() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~PortBlocker() { ::close(fd_); }
+  int port = 0;
+
+ private:
+  int fd_;
+};
+
+bool canBind(int port, bool reuseAddress = false, bool reusePort = false) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  if (reuseAddress) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (reusePort) ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+ByteVector ownShip(std::uint8_t latitudeHigh) {
+  ByteVector p(27, 0x00);
+  p[1] = 0x00;
+  p[2] = 0x00;
+  p[3] = 0x2A;
+  p[4] = latitudeHigh;
+  p[7] = 0x10;
+  p[10] = 0x0F;
+  return test::frame(Message::kOwnShipId, p);
+}
+
+ByteVector text(const std::string& s) { return ByteVector(s.begin(), s.end()); }
+
+class Receiver : public ::testing::Test {
+ protected:
+  void subscribe(const std::vector<int>& ports) {
+    subscription = receiver.getStream(ports, std::vector<bool>(ports.size(), false));
+    subscription->setDataHandler([this](gdl90::Bytes b) { dispatcher.dispatchReceivedData(b); });
+  }
+
+  platform::FakeClock clock;
+  test::RecordingSink sink;
+  ReceivedDataDispatcher dispatcher{sink, clock};
+  UdpReceiver receiver;
+  std::unique_ptr<UdpReceiver::Subscription> subscription;
+  Sender sender;
+};
+
+TEST_F(Receiver, DatagramsOnEveryPortJoinOneStream) {
+  subscribe({0, 0});
+  const auto ports = receiver.boundPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  ASSERT_TRUE(sender.send(ports[0], ownShip(0x20)));
+  ASSERT_TRUE(runUntil([&] { return sink.fixes.size() == 1; }));
+  EXPECT_DOUBLE_EQ(sink.fixes[0].position.latitude, 45);
+  EXPECT_EQ(sink.fixes[0].address, 42);
+  // An NMEA sender on the other port: the same handler, the same buffers.
+  ASSERT_TRUE(sender.send(ports[1], text("$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n")));
+  ASSERT_TRUE(runUntil([&] { return sink.fixes.size() == 2; }));
+  EXPECT_NEAR(sink.fixes[1].position.latitude, 48.1173, 1e-9);
+}
+
+TEST_F(Receiver, PortThatCannotBeBoundIsSkipped) {
+  PortBlocker taken;
+  subscribe({taken.port, 0});
+  const auto ports = receiver.boundPorts();
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_NE(ports[0], taken.port);
+  ASSERT_TRUE(sender.send(ports[0], ownShip(0x20)));
+  EXPECT_TRUE(runUntil([&] { return sink.fixes.size() == 1; }));
+}
+
+TEST_F(Receiver, SocketsUseAddressReuseOnly) {
+  subscribe({0});
+  const int port = receiver.boundPorts().at(0);
+  EXPECT_TRUE(canBind(port, true, false)) << "address reuse is on";
+  EXPECT_FALSE(canBind(port, false, true)) << "port reuse is off";
+  EXPECT_FALSE(canBind(port));
+}
+
+TEST_F(Receiver, CancelAndFinishCloseEverything) {
+  subscribe({0, 0});
+  const auto ports = receiver.boundPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  subscription->cancel();
+  receiver.finish();
+  EXPECT_TRUE(receiver.boundPorts().empty());
+  for (int port : ports) EXPECT_TRUE(canBind(port)) << "port " << port << " still held";
+  sender.send(ports[0], ownShip(0x20));
+  runFor(100ms);
+  EXPECT_TRUE(sink.fixes.empty());
+  // Starting again works, and the buffers kept their bytes across the stop.
+  subscribe({0});
+  ASSERT_TRUE(sender.send(receiver.boundPorts().at(0), ownShip(0x20)));
+  EXPECT_TRUE(runUntil([&] { return sink.fixes.size() == 1; }));
+}
+
+TEST_F(Receiver, HandlerMayCancelFromInside) {
+  subscribe({0});
+  const int port = receiver.boundPorts().at(0);
+  int calls = 0;
+  subscription->setDataHandler([&](gdl90::Bytes) {
+    ++calls;
+    subscription.reset();
+  });
+  for (int i = 0; i < 5; ++i) sender.send(port, ownShip(0x20));
+  ASSERT_TRUE(runUntil([&] { return calls > 0; }));
+  runFor(100ms);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(canBind(port));
+}
+
+// 200,000 datagrams of valid frames, NMEA text and garbage, sent as fast as the kernel takes them:
+// no crash, the buffers stay bounded, and a 100 ms timer on the same loop keeps running.
+TEST_F(Receiver, FloodOfMixedDatagrams) {
+  subscribe({0});
+  const int port = receiver.boundPorts().at(0);
+  std::atomic<bool> sent{false};
+  std::thread flood([&] {
+    Sender s;
+    std::mt19937 random(7);
+    const ByteVector frame = ownShip(0x20);
+    const ByteVector nmea = text("$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n");
+    for (int i = 0; i < 200000; ++i) {
+      switch (i % 4) {
+        case 0:
+          s.send(port, frame);
+          break;
+        case 1:
+          s.send(port, nmea);
+          break;
+        default: {
+          ByteVector junk(1 + random() % 1400);
+          for (auto& b : junk) b = static_cast<std::uint8_t>(random() % 8 == 0 ? 0x7E : random());
+          s.send(port, junk);
+        }
+      }
+    }
+    sent = true;
+  });
+
+  struct Ticks {
+    gint64 last = g_get_monotonic_time();
+    gint64 maxGap = 0;
+    int count = 0;
+  } ticks;
+  const guint timer = g_timeout_add(
+      100,
+      [](gpointer p) -> gboolean {
+        auto* t = static_cast<Ticks*>(p);
+        const gint64 now = g_get_monotonic_time();
+        t->maxGap = std::max(t->maxGap, now - t->last);
+        t->last = now;
+        ++t->count;
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks);
+  std::size_t largest = 0;
+  const bool done = runUntil(
+      [&] {
+        largest = std::max({largest, dispatcher.gdl90Buffer().size(), dispatcher.nmeaBuffer().size()});
+        return sent.load();
+      },
+      60s);
+  flood.join();
+  runFor(300ms);
+  g_source_remove(timer);
+  ASSERT_TRUE(done);
+  EXPECT_GT(sink.fixes.size(), 0u);
+  EXPECT_LE(largest, ReceiveBuffer::kMaxHeldBytes + UdpReceiver::kMaxDatagramBytes);
+  EXPECT_GE(ticks.count, 2);
+  // Generous: the loop must not freeze, however slow the machine or the sanitizer build.
+  EXPECT_LT(ticks.maxGap, 1000 * 1000) << "the loop stalled for " << ticks.maxGap / 1000 << " ms";
+}
+
+}  // namespace
+}  // namespace brenmoor
