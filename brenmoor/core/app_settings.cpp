@@ -153,11 +153,11 @@ bool AppSettings::shouldShowReview() {
   const std::int64_t now = clock_.nowMs();
   const std::int64_t last = p.getInt(k::kReviewLastAsk, now);
   if (last == now) {  // nothing stored yet: start the count
-    p.setInt(k::kReviewLastAsk, now);
+    platform::detach(p.setInt(k::kReviewLastAsk, now), "storing the review reminder's time");
     return false;
   }
   if (now - last > kReviewIntervalMs) {
-    p.setInt(k::kReviewLastAsk, now);
+    platform::detach(p.setInt(k::kReviewLastAsk, now), "storing the review reminder's time");
     return true;
   }
   return false;

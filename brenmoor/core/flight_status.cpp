@@ -34,7 +34,7 @@ void FlightStatus::update(double speedMetresPerSecond) {
     flightStateChange.setValue(kNoChange);
   } else if (state == kTaxi && previousState == kAirborne) {
     previousState = kTaxi;
-    landAndReport();
+    platform::detach(landAndReport(), "reporting the landing");
   } else {
     flightStateChange.setValue(state == kAirborne && previousState == kTaxi ? kTookOff : kNoChange);
     previousState = state;

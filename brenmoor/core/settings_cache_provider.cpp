@@ -48,8 +48,8 @@ std::int64_t SettingsCacheProvider::getInt(const std::string& key, std::int64_t 
 
 Task<void> SettingsCacheProvider::put(const std::string& key, std::string text) {
   values_[key] = text;
-  // Written through without waiting; a failed write leaves the map changed and nothing reported.
-  database_.insertSetting(key, std::move(text));
+  // Written through without waiting; a failed write leaves the map changed and is logged.
+  platform::detach(database_.insertSetting(key, std::move(text)), "storing the setting " + key);
   return Task<void>::ready();
 }
 

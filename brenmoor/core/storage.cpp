@@ -99,7 +99,7 @@ Storage::Storage(Config config)
       dispatcher_(*this, clock_,
                   [this] { return units ? units->speedToMps : ReceivedDataDispatcher::kMaritimeSpeedToMps; }) {
   route.setRecentRecorder([this, alive = alive_](const Destination& d) {
-    if (*alive && userDb_) userDb_->addRecent(d.toMap());
+    if (*alive && userDb_) platform::detach(userDb_->addRecent(d.toMap()), "storing a recent destination");
   });
 }
 
@@ -177,8 +177,7 @@ platform::Task<void> Storage::init() {
   flightDownTimer = std::make_unique<FlightTimer>(false, kDownTimerSeconds, tickNotifier);
 
   if (config_.wakeLock) {
-    auto keepOn = config_.wakeLock->enable();  // not awaited; a refusal is ignored
-    (void)keepOn;
+    platform::detach(config_.wakeLock->enable(), "keeping the screen on");  // a refusal is only logged
   }
 
   auto denied = answerOr(location_->isPermissionDenied(), true);
@@ -186,8 +185,8 @@ platform::Task<void> Storage::init() {
   if (!*alive) co_return;
   if (gpsPermissionDenied) {
     try {
-      auto request = location_->requestPermissions();  // not awaited; the desktop service refuses
-      (void)request;
+      // Not awaited; the desktop service refuses.
+      platform::detach(location_->requestPermissions(), "asking for the location permission");
     } catch (const std::exception&) {
     }
   }
@@ -205,9 +204,9 @@ platform::Task<void> Storage::init() {
   positionStack.push(StackedFix{position, true});
 
   // Every start opens the map at the last known position.
-  settings.setZoom(kStartZoom);
-  settings.setCenterLatitude(position.latitude);
-  settings.setCenterLongitude(position.longitude);
+  platform::detach(settings.setZoom(kStartZoom), "storing the start zoom");
+  platform::detach(settings.setCenterLatitude(position.latitude), "storing the start latitude");
+  platform::detach(settings.setCenterLongitude(position.longitude), "storing the start longitude");
 
   using platform::map::TileStore;
   const fs::path cache(cacheDir);
@@ -268,8 +267,7 @@ void Storage::startTimer() {
   timerSource_ = g_timeout_add_full(
       G_PRIORITY_DEFAULT, 1000,
       [](gpointer self) -> gboolean {
-        auto ticking = static_cast<Storage*>(self)->tick();
-        (void)ticking;
+        platform::detach(static_cast<Storage*>(self)->tick(), "the one-second tick");
         return G_SOURCE_CONTINUE;
       },
       this, nullptr);
@@ -292,8 +290,7 @@ platform::Task<void> Storage::tick() {
   positionLost = now - lastPositionMs > kPositionLostMs;
 
   if (n % kAreaEveryTicks == 0) {
-    auto refresh = area.update(position);  // not awaited
-    (void)refresh;
+    platform::detach(area.update(position), "refreshing the area");
   }
 
   if (n % kWarningEveryTicks == 0) {
@@ -317,8 +314,7 @@ platform::Task<void> Storage::tick() {
 
   if (n % kRadarClearEveryTicks == 0) {
     for (const auto& store : mesonetCache) {
-      auto clearing = store->clearAsync();  // not awaited
-      (void)clearing;
+      platform::detach(store->clearAsync(), "clearing a radar store");
     }
   }
 
@@ -412,8 +408,7 @@ void Storage::downloadWeather() {
   for (WeatherCache* cache : std::initializer_list<WeatherCache*>{winds.get(), metar.get(), taf.get(), tfr.get(),
                                                                   airep.get(), airSigmet.get()}) {
     if (!cache) continue;
-    auto refresh = cache->download();  // side by side, not awaited
-    (void)refresh;
+    platform::detach(cache->download(), "downloading weather");  // side by side
   }
 }
 
@@ -454,10 +449,9 @@ void Storage::landOn(DestinationPtr airport, std::string plate) {
   lastPlateAirport.clear();
   const std::string id = airport ? airport->locationID : std::string();
   plateAirportDestination = std::move(airport);
-  settings.setCurrentPlateAirport(id);
+  platform::detach(settings.setCurrentPlateAirport(id), "storing the plate's airport");
   currentPlate = std::move(plate);
-  auto loading = loadPlate();  // not awaited
-  (void)loading;
+  platform::detach(loadPlate(), "loading the plate");
 }
 
 }  // namespace brenmoor

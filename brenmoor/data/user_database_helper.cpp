@@ -126,8 +126,10 @@ void UserDatabaseHelper::flushSettings(const DbGeneral::DatabasePtr& db) {
   while (!pendingSettings_.empty()) {
     auto [key, value] = std::move(pendingSettings_.front());
     pendingSettings_.pop_front();
-    // Issued in call order on the one database thread; not awaited, a failure is silent.
-    db->execute("INSERT INTO settings (\"key\", \"value\") VALUES (?, ?)", {std::move(key), std::move(value)});
+    // Issued in call order on the one database thread; not awaited, a failure is logged.
+    std::string what = "writing the setting " + key;
+    platform::detach(db->execute("INSERT INTO settings (\"key\", \"value\") VALUES (?, ?)", {std::move(key), std::move(value)}),
+                     std::move(what));
   }
 }
 

@@ -50,7 +50,7 @@ class UserDatabaseHelper {
   platform::Task<DbGeneral::DatabasePtr> database();
 
   // Settings. insertSetting completes once the database is open; the write itself is issued then, in
-  // the order of the calls, and not awaited (a failed write is silent).
+  // the order of the calls, and not awaited (a failed write is logged).
   platform::Task<void> insertSetting(std::string key, std::string value);
   // Every settings row as {"key", "value"}; empty when no database or the query fails.
   platform::Task<Rows> getAllSettings();

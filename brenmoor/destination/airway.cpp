@@ -79,7 +79,7 @@ DestinationList Airway::find(const DestinationPtr& from, const AirwayDestination
     last = point;
     result.push_back(std::make_shared<Destination>(airway.locationID, airway.type, airway.facilityName, point));
   }
-  if (!result.empty()) nameAirwayPoints(result);
+  if (!result.empty()) platform::detach(nameAirwayPoints(result), "naming the airway's points");
   return result;
 }
 

@@ -273,8 +273,7 @@ void MapScreen::push(const std::string& route, const std::any& args) {
     return;
   }
   if (auto* nav = platform::ui::Navigator::of(*this)) {
-    auto pushed = nav->push(route, args);
-    (void)pushed;
+    platform::detach(nav->push(route, args), "the screen " + route);
   }
 }
 

@@ -74,6 +74,6 @@ extern "C" void brenmoor_app_main(const BrenmoorEmbedderApi* api, int /*argc*/, 
   auto& config = brenmoor::Storage::processConfig();
   if (const char* assets = api->assets_path(api->binding)) config.assetsDir = assets;
   config.wakeLock = std::make_shared<brenmoor::GtkWakeLock>(GTK_WIDGET(container));
-  auto starting = start(api);  // runs on the main loop; nothing is shown before it has finished
-  (void)starting;
+  // Runs on the main loop; nothing is shown before it has finished.
+  platform::detach(start(api), "starting the program");
 }

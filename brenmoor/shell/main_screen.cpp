@@ -241,7 +241,7 @@ void MainScreen::buildDrawer() {
       entry.button->set_sensitive(context_.hasRoute(route));
       entry.button->signal_clicked().connect([this, route] {
         closeDrawer();
-        if (context_.navigator) context_.navigator->push(route);
+        if (context_.navigator) platform::detach(context_.navigator->push(route), "the screen " + route);
       });
     } else {
       // The donation page; the drawer stays open.
@@ -337,9 +337,9 @@ void MainScreen::askExit() {
 }
 
 void MainScreen::exitToIntroduction() {
-  context_.storage.settings.setIntro(true);
+  platform::detach(context_.storage.settings.setIntro(true), "storing that the introduction is due");
   closeDrawer();
-  if (context_.navigator) context_.navigator->replace("/");
+  if (context_.navigator) platform::detach(context_.navigator->replace("/"), "the introduction");
 }
 
 MainScreen* MainScreen::current() { return _current; }

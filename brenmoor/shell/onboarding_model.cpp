@@ -28,7 +28,7 @@ bool OnBoardingModel::setPage(int page) {
 
 void OnBoardingModel::sign() {
   // The e-mail is stored only by a sign-up the relay confirmed, so signing leaves it alone.
-  state_->deps.settings.setSign();
+  platform::detach(state_->deps.settings.setSign(), "storing the signature");
   state_->changed.notifyListeners();
 }
 
@@ -36,7 +36,7 @@ bool OnBoardingModel::lightMode() const { return state_->deps.settings.isLightMo
 
 void OnBoardingModel::toggleTheme() {
   const bool light = !state_->deps.settings.isLightMode();
-  state_->deps.settings.setLightMode(light);
+  platform::detach(state_->deps.settings.setLightMode(light), "storing the theme");
   if (state_->deps.applyTheme) state_->deps.applyTheme(light);
   state_->changed.notifyListeners();
 }
@@ -47,7 +47,7 @@ bool OnBoardingModel::maritime() const {
 
 void OnBoardingModel::setMaritime(bool on) {
   const std::string system(on ? UnitConversion::kMaritime : UnitConversion::kImperial);
-  state_->deps.settings.setUnits(system);
+  platform::detach(state_->deps.settings.setUnits(system), "storing the units");
   if (state_->deps.applyUnits) state_->deps.applyUnits(system);
   state_->changed.notifyListeners();
 }
@@ -73,7 +73,8 @@ platform::Task<void> OnBoardingModel::runRequest(std::shared_ptr<State> state, R
     outcome.message = e.what();
   }
   if (outcome.ok) {
-    state->deps.settings.setEmail(request == RelayRequest::SignUp ? email : std::string());
+    platform::detach(state->deps.settings.setEmail(request == RelayRequest::SignUp ? email : std::string()),
+                     "storing the e-mail");
     if (request == RelayRequest::SignOff) state->email.clear();
   }
   state->busy = false;
@@ -87,7 +88,7 @@ platform::Task<void> OnBoardingModel::runRequest(std::shared_ptr<State> state, R
 
 bool OnBoardingModel::finish() {
   if (frozen()) return false;
-  state_->deps.settings.setIntro(false);
+  platform::detach(state_->deps.settings.setIntro(false), "storing that the introduction was seen");
   return true;
 }
 

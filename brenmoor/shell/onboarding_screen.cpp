@@ -233,7 +233,7 @@ void OnBoardingScreen::buildPages() {
   download_.set_label("Download");
   download_.set_halign(Gtk::ALIGN_CENTER);
   download_.signal_clicked().connect([this] {
-    if (context_.navigator) context_.navigator->push("/download");
+    if (context_.navigator) platform::detach(context_.navigator->push("/download"), "the download screen");
   });
   download.pack_start(download_, false, false);
 
@@ -262,7 +262,8 @@ void OnBoardingScreen::buildPages() {
   plans.pack_start(email_, false, false);
   auto* registerRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   registerRow->set_halign(Gtk::ALIGN_CENTER);
-  register_.signal_clicked().connect([this] { model_->registerOrUnregister(); });
+  register_.signal_clicked().connect(
+      [this] { platform::detach(model_->registerOrUnregister(), "registering with the relay"); });
   spinner_.set_no_show_all(true);
   registerRow->pack_start(register_, false, false);
   registerRow->pack_start(spinner_, false, false);
@@ -331,7 +332,7 @@ void OnBoardingScreen::onIntroEnd() {
     context_.navigator->pop();
   } else {
     // "/" builds the main screen now that the introduction has been seen.
-    context_.navigator->replace("/");
+    platform::detach(context_.navigator->replace("/"), "the main screen");
   }
 }
 

@@ -246,7 +246,7 @@ WeatherCache::RecordPtr WeatherCache::get(const std::string& key) {
   if (!it->second->isExpired(now)) return it->second;
   if (lastRedownloadMs_ && now - *lastRedownloadMs_ < kRedownloadIntervalMs) return nullptr;
   lastRedownloadMs_ = now;
-  download();
+  platform::detach(download(), "downloading expired weather");
   return it->second;
 }
 

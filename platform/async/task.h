@@ -135,7 +135,7 @@ struct Promise<void> : PromiseBase<void> {
 }  // namespace detail
 
 template <typename T>
-class Task {
+class [[nodiscard]] Task {
  public:
   using promise_type = detail::Promise<T>;
   using State = detail::TaskState<T>;

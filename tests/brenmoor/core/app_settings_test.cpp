@@ -111,15 +111,15 @@ TEST_F(SettingsTest, NumbersAreStoredInTheirShortestTextAndReadBackAfterARestart
                         {123456.789, "123456.789"}, {-0.0001234, "-0.0001234"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    settings_->setCenterLatitude(c.value);
+    runTask(settings_->setCenterLatitude(c.value));
     EXPECT_EQ(settings_->getCenterLatitude(), c.value);  // the map changes at once
     EXPECT_EQ(stored("key-chart-center-latitude"), c.text);
     start();
     EXPECT_EQ(settings_->getCenterLatitude(), c.value);
   }
-  settings_->provider().setInt("key-review-last-ask", 1706173200000);
+  runTask(settings_->provider().setInt("key-review-last-ask", 1706173200000));
   EXPECT_EQ(stored("key-review-last-ask"), "1706173200000");
-  settings_->setIntro(false);
+  runTask(settings_->setIntro(false));
   EXPECT_EQ(stored("key-intro"), "false");
   start();
   EXPECT_FALSE(settings_->showIntro());
@@ -129,7 +129,7 @@ TEST_F(SettingsTest, NumbersAreStoredInTheirShortestTextAndReadBackAfterARestart
 TEST_F(SettingsTest, TextsWithApostrophesCommasAndSqlRoundTrip) {
   for (const std::string& text : {std::string("O'Hare, Chicago"), std::string("x'); DROP TABLE settings; --"),
                                  std::string(""), std::string("Zürich \"LSZH\"\n2nd line")}) {
-    settings_->setLastRouteEntry(text);
+    runTask(settings_->setLastRouteEntry(text));
     EXPECT_EQ(stored("key-last-route-entry"), text);
     start();
     EXPECT_EQ(settings_->getLastRouteEntry(), text);
@@ -137,8 +137,8 @@ TEST_F(SettingsTest, TextsWithApostrophesCommasAndSqlRoundTrip) {
 }
 
 TEST_F(SettingsTest, SecondWriteOfAKeyLeavesOneRow) {
-  settings_->setEmail("a@example.org");
-  settings_->setEmail("b@example.org");
+  runTask(settings_->setEmail("a@example.org"));
+  runTask(settings_->setEmail("b@example.org"));
   platform::db::DbWorker::drain();
   auto db = runTask(helper_->database());
   auto rows = runTask(db->query("SELECT value FROM settings WHERE key = 'key-user-email'"));
@@ -188,20 +188,20 @@ TEST_F(SettingsTest, UnparsableStoredNumbersReadAsTheDefault) {
 TEST_F(SettingsTest, SetterRules) {
   const std::pair<double, const char*> scale[] = {{3, "2.0"}, {0.1, "0.5"}, {1.25, "1.25"}, {2.0, "2.0"}, {0.5, "0.5"}};
   for (const auto& [value, text] : scale) {
-    settings_->setInstrumentScaleFactor(value);
+    runTask(settings_->setInstrumentScaleFactor(value));
     EXPECT_EQ(stored("key-instrument-scale-factor"), text) << value;
   }
-  settings_->setLayersOpacity({1, 0, 0.5});
+  runTask(settings_->setLayersOpacity({1, 0, 0.5}));
   EXPECT_EQ(stored("key-layers-opacity-v39"), "1.0,0.0,0.5");
   EXPECT_EQ(settings_->getLayersOpacity(), (std::vector<double>{1, 0, 0.5}));
 
-  settings_->setSign();
+  runTask(settings_->setSign());
   EXPECT_TRUE(settings_->isSigned());
   EXPECT_EQ(stored("key-signed"), "true");
 
-  settings_->setUnits("Imperial");
+  runTask(settings_->setUnits("Imperial"));
   EXPECT_EQ(settings_->unitSystem, "Imperial");
-  settings_->setAudibleAlertsEnabled(false);
+  runTask(settings_->setAudibleAlertsEnabled(false));
   EXPECT_FALSE(settings_->audibleAlertsEnabled);
   start();
   EXPECT_EQ(settings_->unitSystem, "Imperial");
@@ -234,9 +234,9 @@ TEST_F(SettingsTest, ServiceHostsHaveDefaultsAndSettingOverrides) {
   EXPECT_EQ(settings_->getServiceUrl(Service::AviationWeather), "https://aviationweather.gov");
   EXPECT_EQ(settings_->getServiceUrl(Service::Relay), "");  // not set: no address is known
   EXPECT_EQ(settings_->getServiceUrl(Service::DownloadServer), "");
-  settings_->setServiceHost(Service::DownloadServer, "charts.example.org:8080");
+  runTask(settings_->setServiceHost(Service::DownloadServer, "charts.example.org:8080"));
   EXPECT_EQ(settings_->getServiceUrl(Service::DownloadServer), "http://charts.example.org:8080");
-  settings_->setServiceHost(Service::AviationWeather, "http://127.0.0.1:4567/");
+  runTask(settings_->setServiceHost(Service::AviationWeather, "http://127.0.0.1:4567/"));
   EXPECT_EQ(settings_->getServiceUrl(Service::AviationWeather), "http://127.0.0.1:4567");
   EXPECT_EQ(stored("key-host-aviation-weather"), "http://127.0.0.1:4567/");
 

@@ -124,7 +124,7 @@ TEST_F(OnBoardingModelTest, SignUpAndSignOffStoreTheEmailOnlyWhenTheRelayConfirm
   auto signingUp = model_->registerOrUnregister();
   EXPECT_TRUE(model_->busy());
   // A second press while the request runs sends nothing.
-  model_->registerOrUnregister();
+  EXPECT_TRUE(model_->registerOrUnregister().done());
   runTask(signingUp);
   EXPECT_FALSE(model_->busy());
   EXPECT_EQ(settings_.getEmail(), "pilot@example.com");

@@ -355,7 +355,7 @@ TEST_F(ShellScreenTest, TheTermsRouteOpensTheIntroductionOverTheMainScreenAndGoe
   ASSERT_NE(m, nullptr);
   ASSERT_TRUE(storage_->ioRunning());
   // The issues drawer's "Sign Terms of Use" pushes "/terms".
-  app_->navigator().push("/terms");
+  auto terms = app_->navigator().push("/terms");
   ASSERT_TRUE(runUntil([&] { return intro() != nullptr; }));
   OnBoardingScreen* s = intro();
   EXPECT_EQ(s->model().page(), OnBoardingModel::kTermsPage);
@@ -366,7 +366,7 @@ TEST_F(ShellScreenTest, TheTermsRouteOpensTheIntroductionOverTheMainScreenAndGoe
   }
   s->doneButton().clicked();
   // Back on the very main screen underneath, not on a second one with a second set of receivers.
-  ASSERT_TRUE(runUntil([&] { return main() == m; }));
+  ASSERT_TRUE(runUntil([&] { return main() == m && terms.done(); }));
   EXPECT_TRUE(storage_->ioRunning());
   EXPECT_EQ(storage_->udpReceiver.boundPorts().size(), 1u);
 }

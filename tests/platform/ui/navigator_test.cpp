@@ -97,7 +97,7 @@ TEST_F(NavigatorTest, PushShowsTheRouteAndPopGivesItsResultToThePusher) {
 
 TEST_F(NavigatorTest, ReplaceDisposesTheOldScreenAndCompletesItsPushWithNoResult) {
   Task<std::any> first = nav->push("/detail", std::string("A"));
-  nav->replace("/detail", std::string("B"));
+  Task<std::any> second = nav->replace("/detail", std::string("B"));
   EXPECT_EQ(nav->depth(), 2u);
   EXPECT_EQ(topPage().button_.get_label(), "B");
   ASSERT_TRUE(runUntil([&] { return first.done() && counts.alive == 2; }));
@@ -105,6 +105,8 @@ TEST_F(NavigatorTest, ReplaceDisposesTheOldScreenAndCompletesItsPushWithNoResult
   // Back from B goes to the root, not to A.
   EXPECT_TRUE(nav->back());
   EXPECT_EQ(nav->topName(), "/");
+  ASSERT_TRUE(runUntil([&] { return second.done(); }));
+  EXPECT_FALSE(second.get().has_value());
 }
 
 TEST_F(NavigatorTest, TheRootIsNeverPoppedAndUnknownRoutesChangeNothing) {
@@ -123,9 +125,8 @@ TEST_F(NavigatorTest, TheRootIsNeverPoppedAndUnknownRoutesChangeNothing) {
 }
 
 TEST_F(NavigatorTest, EscapeAltLeftAndTheMouseBackButtonGoBack) {
-  nav->push("/detail", std::string("1"));
-  nav->push("/detail", std::string("2"));
-  nav->push("/detail", std::string("3"));
+  Task<std::any> pushes[] = {nav->push("/detail", std::string("1")), nav->push("/detail", std::string("2")),
+                             nav->push("/detail", std::string("3"))};
   ASSERT_TRUE(runUntil([&] { return uitest::onScreen(topPage().button_); }));
 
   ASSERT_TRUE(uitest::key(window, GDK_KEY_Escape));
@@ -140,14 +141,16 @@ TEST_F(NavigatorTest, EscapeAltLeftAndTheMouseBackButtonGoBack) {
   ASSERT_TRUE(uitest::click(topPage().button_, 8));
   ASSERT_TRUE(runUntil([&] { return nav->depth() == 1; }));
   EXPECT_EQ(counts.backs, 3);
+  for (const auto& pushed : pushes) EXPECT_TRUE(runUntil([&] { return pushed.done(); }));
 }
 
 TEST_F(NavigatorTest, AScreenThatHandlesBackStays) {
-  nav->push("/guarded");
+  Task<std::any> guarded = nav->push("/guarded");
   ASSERT_TRUE(uitest::key(window, GDK_KEY_Escape));
   EXPECT_EQ(nav->topName(), "/guarded");
   EXPECT_EQ(counts.backs, 1);
   EXPECT_TRUE(nav->pop());  // the program can still pop it
+  ASSERT_TRUE(runUntil([&] { return guarded.done(); }));
 }
 
 TEST_F(NavigatorTest, ScreensFindTheirNavigator) {
