@@ -6,6 +6,7 @@
 
 #include "brenmoor/charts/faa_dates.h"
 #include "platform/async/worker.h"
+#include "platform/log/log.h"
 #include "platform/text/utf8.h"
 
 namespace brenmoor {
@@ -85,6 +86,7 @@ std::string ChartCatalogue::readInstalledCycle(const std::string& dataDir, const
     // A manifest that is not UTF-8 text cannot be read.
     return platform::text::isValidUtf8(line) ? line : "";
   } catch (...) {
+    platform::log::exception("reading the chart manifest " + filename, std::current_exception(), true);
     return "";
   }
 }

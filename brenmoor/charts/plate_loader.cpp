@@ -9,6 +9,7 @@
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/core/path_utils.h"
 #include "platform/async/worker.h"
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -124,6 +125,7 @@ std::optional<std::string> PlateLoader::readUserComment(const std::string& bytes
     if (!raw.empty()) it->copy(reinterpret_cast<Exiv2::byte*>(raw.data()), Exiv2::invalidByteOrder);
     return raw;
   } catch (const std::exception&) {
+    platform::log::exception("reading the plate's picture data", std::current_exception());
     return std::nullopt;
   }
 }

@@ -6,6 +6,7 @@
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/core/path_utils.h"
+#include "platform/log/log.h"
 
 namespace brenmoor {
 
@@ -47,6 +48,7 @@ platform::Task<void> FlightStatus::landAndReport() {
     auto landing = _land();
     co_await landing;
   } catch (const std::exception&) {
+    platform::log::exception("finding the landing airport", std::current_exception(), true);
     co_return;  // a failed read: no landing is reported
   }
   if (*alive) flightStateChange.setValue(kLanded);

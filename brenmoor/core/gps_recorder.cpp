@@ -5,6 +5,7 @@
 
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/core/path_utils.h"
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/time/date_time.h"
 
@@ -58,6 +59,7 @@ void GpsRecorder::add(const GeoPosition& fix) {
   try {
     speed = GeoCalculations::convertSpeed(fix.speed);
   } catch (const GeodesyError&) {
+    platform::log::exception("recording the track", std::current_exception());
     return;  // no unit system yet: nothing can be recorded in the user's units
   }
   if (!last) {

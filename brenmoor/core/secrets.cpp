@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/async/bounded_request.h"
+#include "platform/log/log.h"
 
 namespace brenmoor {
 
@@ -98,6 +99,7 @@ Task<std::optional<std::string>> Secrets::lookup(std::string name) {
     auto found = serviceLookup(name, timeoutMs_);
     value = co_await found;
   } catch (const std::exception&) {
+    platform::log::exception("looking up the secret " + name, std::current_exception());
     co_return std::nullopt;  // no Secret Service: nothing kept from earlier runs
   }
   if (value && !memory_.contains(name)) memory_[name] = *value;
@@ -114,7 +116,8 @@ Task<void> Secrets::store(std::string name, std::string value) {
     auto written = serviceWrite(name, value, timeoutMs_);
     co_await written;
   } catch (const std::exception&) {
-    // kept in memory for this run only
+    // Kept in memory for this run only.
+    platform::log::exception("storing the secret " + name, std::current_exception(), true);
   }
 }
 

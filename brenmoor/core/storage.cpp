@@ -17,6 +17,7 @@
 #include "brenmoor/receive/gdl90/uplink_message.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/core/image_utils.h"
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -43,6 +44,7 @@ platform::Task<bool> answerOr(platform::Task<bool> query, bool fallback) {
   try {
     co_return co_await query;
   } catch (const std::exception&) {
+    platform::log::exception("asking the location service", std::current_exception());
     co_return fallback;
   }
 }
@@ -188,6 +190,7 @@ platform::Task<void> Storage::init() {
       // Not awaited; the desktop service refuses.
       platform::detach(location_->requestPermissions(), "asking for the location permission");
     } catch (const std::exception&) {
+      platform::log::exception("asking for the location permission", std::current_exception());
     }
   }
   auto disabled = answerOr(location_->isDisabled(), true);
@@ -198,6 +201,7 @@ platform::Task<void> Storage::init() {
     auto last = location_->getLastPosition();
     position = co_await last;
   } catch (const std::exception&) {
+    platform::log::exception("no last position, starting at the default", std::current_exception());
     position = Gps::centerUSAPosition(clock_);
   }
   if (!*alive) co_return;
@@ -248,6 +252,7 @@ platform::Task<void> Storage::init() {
     auto icon = ImageUtils::loadImageFromAssets(config_.assetsDir);
     ownshipIcon = co_await icon;
   } catch (const std::exception&) {
+    platform::log::exception("loading the aircraft symbol", std::current_exception(), true);
     ownshipIcon.reset();  // plates then show no aircraft symbol
   }
   if (!*alive) co_return;
@@ -256,6 +261,7 @@ platform::Task<void> Storage::init() {
     auto first = area.update(position);
     co_await first;
   } catch (const std::exception&) {
+    platform::log::exception("the first area update", std::current_exception(), true);
   }
   if (!*alive) co_return;
 
@@ -330,9 +336,11 @@ void Storage::startIO() {
       positionSubscription = location_->getStream();
       if (positionSubscription) {
         positionSubscription->setOnData([this](const GeoPosition& fix) { onLocationFix(fix); });
-        positionSubscription->setOnError([](const std::string&) {});
+        positionSubscription->setOnError(
+            [](const std::string& error) { platform::log::warning("the location service failed: " + error); });
       }
     } catch (const std::exception&) {
+      platform::log::exception("listening to the location service", std::current_exception(), true);
       positionSubscription.reset();
     }
   }
@@ -341,6 +349,7 @@ void Storage::startIO() {
     udpSubscription = udpReceiver.getStream(config_.ports, std::vector<bool>(config_.ports.size(), false));
     udpSubscription->setDataHandler([this](gdl90::Bytes datagram) { dispatchReceivedData(datagram); });
   } catch (const std::exception&) {
+    platform::log::exception("listening for receivers", std::current_exception(), true);
     udpSubscription.reset();
   }
 
@@ -354,11 +363,13 @@ void Storage::stopIO() {
       udpReceiver.finish();
     }
   } catch (const std::exception&) {
+    platform::log::exception("stopping the receivers", std::current_exception(), true);
   }
   udpSubscription.reset();
   try {
     if (positionSubscription) positionSubscription->cancel();
   } catch (const std::exception&) {
+    platform::log::exception("stopping the location service", std::current_exception(), true);
   }
   positionSubscription.reset();
   trafficListener_.reset();

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/log/log.h"
+
 namespace brenmoor::data {
 
 using platform::Task;
@@ -56,6 +58,7 @@ Task<Rows> DbGeneral::query(DatabasePtr db, std::string sql, Args args) {
     auto rows = db->query(std::move(sql), std::move(args));
     co_return co_await rows;
   } catch (const std::exception&) {
+    platform::log::exception("a database query", std::current_exception(), true);
     co_return Rows{};
   }
 }
@@ -67,6 +70,7 @@ Task<std::int64_t> DbGeneral::insert(DatabasePtr db, std::string table, Row row)
     auto id = db->insert(std::move(st.sql), std::move(st.args));
     co_return co_await id;
   } catch (const std::exception&) {
+    platform::log::exception("a database insert into " + table, std::current_exception(), true);
     co_return -1;
   }
 }
@@ -105,7 +109,7 @@ Task<DbGeneral::DatabasePtr> DbGeneral::openWithVersion(std::string path, int ve
       try {
         c.executeScript("ROLLBACK");
       } catch (const std::exception&) {
-        // already rolled back by SQLite
+        platform::log::exception("rolling back (SQLite already has)", std::current_exception());
       }
       throw;
     }

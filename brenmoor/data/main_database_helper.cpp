@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/geo/geo_calculations.h"
+#include "platform/log/log.h"
 
 namespace brenmoor::data {
 
@@ -48,6 +50,7 @@ Rows rowsOrEmpty(Connection& c, const std::string& sql, const Args& args) {
   try {
     return c.query(sql, args);
   } catch (const DbError&) {
+    platform::log::exception("a navigation database statement found nothing", std::current_exception());
     return {};
   }
 }
@@ -272,6 +275,7 @@ DestinationList toDestinations(const Rows& rows) {
     try {
       out.push_back(Destination::fromMap(row));
     } catch (const RowValueError&) {
+      platform::log::exception("a navigation database row is left out", std::current_exception());
     }
   }
   return out;
@@ -474,6 +478,7 @@ Rows readIdentifiers(Connection& c, const std::string& text, bool exact) {
     if (all.size() > cap) all.resize(cap);
     return all;
   } catch (const DbError&) {
+    platform::log::exception("searching the navigation database", std::current_exception(), true);
     return {};
   }
 }
@@ -540,7 +545,11 @@ Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path,
     auto sized = db->query("PRAGMA cache_size = -32768");
     co_await sized;
   } catch (const DbError&) {
-    // Not installed yet, or unreadable: no database for this call; the next call tries again.
+    // Not installed yet, or unreadable: no database for this call; the next call tries again. Only
+    // a file that is there and cannot be read is a fault.
+    std::error_code ec;
+    platform::log::exception("opening the navigation database " + path, std::current_exception(),
+                             std::filesystem::exists(path, ec));
   }
   if (generation != generation_) {
     // Closed or pointed elsewhere while opening: this handle is stale.
@@ -558,6 +567,7 @@ Task<Rows> MainDatabaseHelper::query(std::string sql, Args args) {
   try {
     co_return co_await db->query(std::move(sql), std::move(args));
   } catch (const DbError&) {
+    platform::log::exception("reading the navigation database", std::current_exception(), true);
     co_return Rows{};
   }
 }
@@ -587,6 +597,7 @@ Task<std::shared_ptr<AirportDestination>> MainDatabaseHelper::findAirport(std::s
   try {
     rows = co_await db->withConnection(job(&readAirport, identifier, near));
   } catch (const DbError&) {
+    platform::log::exception("reading the airport " + identifier, std::current_exception(), true);
     co_return nullptr;
   }
   if (!rows) co_return nullptr;
@@ -594,6 +605,7 @@ Task<std::shared_ptr<AirportDestination>> MainDatabaseHelper::findAirport(std::s
     co_return AirportDestination::fromMap(rows->airport, std::move(rows->frequencies), std::move(rows->runways),
                                           std::move(rows->awos));
   } catch (const RowValueError&) {
+    platform::log::exception("reading the airport " + identifier, std::current_exception());
     co_return nullptr;
   }
 }
@@ -606,11 +618,13 @@ Task<std::shared_ptr<NavDestination>> MainDatabaseHelper::findNav(std::string id
   try {
     rows = co_await db->withConnection(job(&readNav, identifier, near));
   } catch (const DbError&) {
+    platform::log::exception("reading the navaid " + identifier, std::current_exception(), true);
   }
   if (rows.empty()) co_return nullptr;
   try {
     co_return NavDestination::fromMap(rows.front());
   } catch (const RowValueError&) {
+    platform::log::exception("reading the navaid " + identifier, std::current_exception());
     co_return nullptr;
   }
 }
@@ -623,11 +637,13 @@ Task<std::shared_ptr<FixDestination>> MainDatabaseHelper::findFix(std::string id
   try {
     rows = co_await db->withConnection(job(&readFix, identifier, near));
   } catch (const DbError&) {
+    platform::log::exception("reading the fix " + identifier, std::current_exception(), true);
   }
   if (rows.empty()) co_return nullptr;
   try {
     co_return FixDestination::fromMap(rows.front());
   } catch (const RowValueError&) {
+    platform::log::exception("reading the fix " + identifier, std::current_exception());
     co_return nullptr;
   }
 }
@@ -644,6 +660,7 @@ Task<std::shared_ptr<AirwayDestination>> MainDatabaseHelper::findAirway(std::str
     auto airway = AirwayDestination::fromMap(readText(rows.front(), kName), rows);
     co_return airway;
   } catch (const RowValueError&) {
+    platform::log::exception("reading the airway " + name, std::current_exception());
     co_return nullptr;
   }
 }
@@ -662,12 +679,14 @@ Task<std::shared_ptr<ProcedureDestination>> MainDatabaseHelper::findProcedure(st
   try {
     kept = co_await db->withConnection(job(&resolveProcedure, airport, procedure, transition, airportAsWritten));
   } catch (const DbError&) {
+    platform::log::exception("reading the procedure", std::current_exception(), true);
     co_return nullptr;
   }
   if (kept.empty()) co_return nullptr;
   try {
     co_return ProcedureDestination::fromMap(text, kept);
   } catch (const RowValueError&) {
+    platform::log::exception("reading the procedure", std::current_exception());
     co_return nullptr;
   }
 }
@@ -707,6 +726,7 @@ Task<DestinationPtr> MainDatabaseHelper::radialSearch(std::string text, std::str
   try {
     found = co_await db->withConnection(job(&readRadialBase, identifier));
   } catch (const DbError&) {
+    platform::log::exception("reading the navaid of a radial", std::current_exception(), true);
     co_return nullptr;
   }
   if (!found) co_return nullptr;
@@ -716,6 +736,7 @@ Task<DestinationPtr> MainDatabaseHelper::radialSearch(std::string text, std::str
     co_return std::make_shared<GpsDestination>(Destination::toSexagesimal(point), std::string(Destination::kTypeGps),
                                                text, point);
   } catch (const GeodesyError&) {
+    platform::log::exception("placing the radial point", std::current_exception());
     co_return nullptr;  // no unit system yet: searched as text instead
   }
 }
@@ -756,6 +777,7 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
   try {
     found = co_await db->withConnection(job(&readGeneral, text, exact, airport, sql, procedureArgs));
   } catch (const DbError&) {
+    platform::log::exception("searching the navigation database", std::current_exception(), true);
     co_return DestinationList{};
   }
 
@@ -779,6 +801,7 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
     }
   } catch (const RowValueError&) {
     // What could be read stays in the list.
+    platform::log::exception("reading the search results", std::current_exception());
   }
   co_return out;
 }
@@ -827,6 +850,7 @@ Task<DestinationList> MainDatabaseHelper::findNearestAirportsWithRunways(Coordin
   try {
     rows = co_await db->withConnection(job(&readNearestRunways, position, minimumLength));
   } catch (const DbError&) {
+    platform::log::exception("finding the nearest airports", std::current_exception(), true);
   }
   Rows firstOfEach;
   for (auto& row : rows) {
@@ -847,6 +871,7 @@ Task<std::vector<std::shared_ptr<NavDestination>>> MainDatabaseHelper::findNeare
   try {
     for (const auto& row : rows) out.push_back(NavDestination::fromMap(row));
   } catch (const RowValueError&) {
+    platform::log::exception("reading the nearest VORs", std::current_exception());
     out.clear();
   }
   co_return out;
@@ -860,6 +885,7 @@ Task<std::vector<Saa>> MainDatabaseHelper::getSaa(Coordinate position) {
   try {
     for (const auto& row : rows) out.push_back(Saa::fromMap(row));
   } catch (const RowValueError&) {
+    platform::log::exception("reading the special-use airspace", std::current_exception());
     out.clear();
   }
   co_return out;
@@ -871,6 +897,7 @@ Task<std::pair<double, double>> MainDatabaseHelper::getGeoInfo(Coordinate positi
   try {
     co_return co_await db->withConnection(job(&readGeo, position));
   } catch (const DbError&) {
+    platform::log::exception("reading the magnetic variation", std::current_exception(), true);
     co_return std::pair<double, double>{0, 0};
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/database.h"
+#include "platform/log/log.h"
 
 namespace brenmoor::data {
 
@@ -33,7 +34,7 @@ std::vector<RecordOf<F>> convertRows(const Rows& rows, F&& fromMap) {
     try {
       out.push_back(fromMap(row));
     } catch (const std::exception&) {
-      // skipped: malformed row
+      platform::log::exception("a malformed row is left out", std::current_exception());
     }
   }
   return out;

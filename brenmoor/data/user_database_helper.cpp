@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/log/log.h"
+
 namespace brenmoor::data {
 
 using platform::Task;
@@ -93,6 +95,7 @@ Task<Rows> UserDatabaseHelper::safeQuery(std::string sql, Args args) {
   try {
     db = co_await database();
   } catch (const std::exception&) {
+    platform::log::exception("opening the user database", std::current_exception(), true);
     co_return Rows{};
   }
   auto rows = DbGeneral::query(db, std::move(sql), std::move(args));
@@ -104,6 +107,7 @@ Task<std::int64_t> UserDatabaseHelper::safeInsert(std::string table, Row row) {
   try {
     db = co_await database();
   } catch (const std::exception&) {
+    platform::log::exception("opening the user database", std::current_exception(), true);
     co_return -1;
   }
   auto id = DbGeneral::insert(db, std::move(table), std::move(row));
@@ -116,7 +120,7 @@ Task<void> UserDatabaseHelper::safeExecute(std::string sql, Args args) {
     auto done = db->execute(std::move(sql), std::move(args));
     co_await done;
   } catch (const std::exception&) {
-    // a failed write or delete is silent
+    platform::log::exception("a write to the user database", std::current_exception(), true);
   }
 }
 

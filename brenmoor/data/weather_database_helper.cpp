@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/log/log.h"
+
 namespace brenmoor::data {
 
 using platform::Task;
@@ -79,6 +81,7 @@ Task<std::int64_t> WeatherDatabaseHelper::addNotam(Row notamRow) {
   try {
     db = co_await database();
   } catch (const std::exception&) {
+    platform::log::exception("opening the weather database", std::current_exception(), true);
     co_return -1;
   }
   auto id = DbGeneral::insert(db, "notam", std::move(notamRow));
@@ -90,6 +93,7 @@ Task<Rows> WeatherDatabaseHelper::readTable(std::string table) {
   try {
     db = co_await database();
   } catch (const std::exception&) {
+    platform::log::exception("opening the weather database", std::current_exception(), true);
     co_return Rows{};  // no handle: nothing cached
   }
   // table names come from this file only

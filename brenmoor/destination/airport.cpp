@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brenmoor/geo/geo_calculations.h"
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -160,6 +161,7 @@ std::vector<MapRunway> Airport::getRunwaysForMap(const AirportDestination& airpo
       if (leIdent) out.push_back(line(he, *heading + 180, *leIdent, "LEPattern"));
     }
   } catch (const GeodesyError&) {
+    platform::log::exception("drawing the runway lines", std::current_exception());
     return {};
   }
   if (windDirection && std::isfinite(*windDirection)) {

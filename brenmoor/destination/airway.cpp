@@ -2,6 +2,7 @@
 
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/geo/geo_calculations.h"
+#include "platform/log/log.h"
 
 namespace brenmoor {
 
@@ -17,6 +18,7 @@ platform::Task<void> nameAirwayPoints(DestinationList points) {
       if (near) point->secondaryName = near->locationID;
     } catch (...) {
       // A failed lookup leaves the point unnamed; the others still get their names.
+      platform::log::exception("naming an airway point", std::current_exception(), true);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/destination/row_values.h"
 #include "platform/http/http_client.h"
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/text/utf8.h"
 
@@ -108,6 +109,7 @@ std::string addressSearchBase() {
   try {
     return AppSettings().getServiceUrl(Service::AddressSearch);
   } catch (const std::exception&) {
+    platform::log::exception("no address search server", std::current_exception());
     return {};  // settings not loaded: no server
   }
 }
@@ -181,6 +183,7 @@ void Destination::startVariationLookup() {
     try {
       self->geoVariation = lookup.get().second;
     } catch (const std::exception&) {
+      platform::log::exception("looking up the magnetic variation", std::current_exception(), true);
       self->geoVariation = 0;
     }
   });

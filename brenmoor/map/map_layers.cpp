@@ -5,6 +5,7 @@
 
 #include "brenmoor/charts/chart.h"
 #include "brenmoor/geo/geo_calculations.h"
+#include "platform/log/log.h"
 
 namespace brenmoor {
 
@@ -149,6 +150,7 @@ std::vector<std::pair<Coordinate, std::string>> ringLabels(const GeoPosition& po
       out.emplace_back(calculations.calculateOffset(position.coordinate(), d, 330), std::to_string(d));
     } catch (const GeodesyError&) {
       // No unit system yet, or no convergence: that label is left out.
+      platform::log::exception("placing a range ring's label", std::current_exception());
     }
   }
   return out;

@@ -22,6 +22,7 @@
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/map/map_painters.h"
 #include "brenmoor/core/storage.h"
+#include "platform/log/log.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/palette.h"
 
@@ -142,7 +143,8 @@ void openDesktopLocationSettings() {
   if (program.empty()) return;
   try {
     Glib::spawn_async("", std::vector<std::string>{program, "location"}, Glib::SPAWN_DEFAULT);
-  } catch (const Glib::Error&) {
+  } catch (const Glib::Error& e) {
+    platform::log::warning("opening the location settings: " + std::string(e.what()));
   }
 }
 
@@ -310,6 +312,7 @@ void MapScreen::makeOnlineLayers() {
     try {
       setOverlayApiKey(key.get());
     } catch (const std::exception&) {
+      platform::log::exception("looking up the overlay key", std::current_exception());
     }
   });
 }
@@ -512,7 +515,8 @@ void MapScreen::buildControls() {
   auto provider = Gtk::CssProvider::create();
   try {
     provider->load_from_data(css);
-  } catch (const Glib::Error&) {
+  } catch (const Glib::Error& e) {
+    platform::log::warning("the map's style sheet: " + std::string(e.what()));
   }
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&measure_, &northUpButton_, &rubberBand_, &note_, &chartButton_,
                                                        &layersButton_, &center_, &menu_, &issuesButton_}) {
@@ -692,6 +696,7 @@ void MapScreen::onSlider(std::size_t index, double value) {
       try {
         saved.get();
       } catch (const std::exception&) {
+        platform::log::exception("saving the track", std::current_exception(), true);
         return;  // not written: the menu stays open
       }
       closeMenus();
@@ -788,6 +793,7 @@ void MapScreen::gpsListen() {
       c.move(toLatLng(move->center), c.camera().zoom, move->rotation);
     } catch (const std::exception&) {
       // A failing move is ignored; the next fix tries again.
+      platform::log::exception("following the aircraft", std::current_exception());
     }
   }
   makeOwnship();
@@ -849,6 +855,7 @@ void MapScreen::onLongPress(pm::LatLng point) {
     try {
       list = found.get();
     } catch (const std::exception&) {
+      platform::log::exception("finding what lies at the long press", std::current_exception(), true);
       return;
     }
     if (list.empty()) return;
@@ -950,6 +957,7 @@ void MapScreen::makeRemainingPath() {
     path = storage_.route.getPathFromLocation(storage_.position);
   } catch (const std::exception&) {
     // No unit system yet: no path this second.
+    platform::log::exception("the remaining path", std::current_exception());
   }
   if (path == remainingPoints_) return;  // the same line: no new layer, no repaint
   remainingPoints_ = path;
@@ -1068,6 +1076,7 @@ void MapScreen::makeOwnship() {
     }
   } catch (const std::exception&) {
     // No unit system yet: no barb.
+    platform::log::exception("the wind barb", std::current_exception());
   }
 
   pm::Marker north;

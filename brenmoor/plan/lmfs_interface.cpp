@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/log/log.h"
 #include "platform/text/utf8.h"
 
 namespace brenmoor {
@@ -81,6 +82,7 @@ RelayBase relayBase(const AppSettings& settings) {
   try {
     url = settings.getServiceUrl(Service::Relay);
   } catch (const std::exception&) {
+    platform::log::exception("no relay address", std::current_exception());
     url.clear();  // settings not loaded: no server
   }
   if (url.empty()) return {"", LmfsInterface::kRelayNotSet};
@@ -154,6 +156,7 @@ std::string LmfsInterface::readEmail() const {
   try {
     return settings_->getEmail();
   } catch (const std::exception&) {
+    platform::log::exception("no relay account", std::current_exception());
     return {};  // settings not loaded: no account
   }
 }

@@ -4,6 +4,7 @@
 
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/geo/geo_calculations.h"
+#include "platform/log/log.h"
 
 namespace brenmoor {
 
@@ -124,6 +125,7 @@ void PlanRoute::replaceDestinationFromDb(int index, Coordinate c) {
       const DestinationList list = found.get();
       first = list.empty() ? data::MainDatabaseHelper::gpsPoint(c) : list.front();
     } catch (const std::exception&) {
+      platform::log::exception("looking up the moved route point", std::current_exception(), true);
       first = data::MainDatabaseHelper::gpsPoint(c);
     }
     if (!Destination::isAirport(first->type)) {
@@ -137,6 +139,7 @@ void PlanRoute::replaceDestinationFromDb(int index, Coordinate c) {
       try {
         full = airport.get();
       } catch (const std::exception&) {
+        platform::log::exception("reading the airport at the moved route point", std::current_exception(), true);
         return;
       }
       if (!full) return;  // not found in full: the route stays

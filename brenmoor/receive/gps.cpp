@@ -1,6 +1,7 @@
 #include "brenmoor/receive/gps.h"
 
 #include "platform/async/bounded_request.h"
+#include "platform/log/log.h"
 
 #include <geoclue.h>
 #include <gio/gio.h>
@@ -176,7 +177,8 @@ platform::Task<GeoPosition> Gps::getLastPosition() const {
     SimplePtr simple = co_await opening;
     if (GClueLocation* location = gclue_simple_get_location(simple.get())) co_return fromLocation(location);
   } catch (const std::exception&) {
-    // no last position: the fallback below
+    // No last position: the fallback below.
+    platform::log::exception("no last position from the location service", std::current_exception());
   }
   co_return centerUSAPosition(clock);
 }
@@ -187,6 +189,7 @@ platform::Task<bool> Gps::isDisabled() const {
     auto manager = co_await opening;
     co_return gclue_manager_get_available_accuracy_level(manager.get()) == GCLUE_ACCURACY_LEVEL_NONE;
   } catch (const std::exception&) {
+    platform::log::exception("the location service is not available", std::current_exception());
     co_return true;  // a service that cannot be reached gives no positions
   }
 }
@@ -197,6 +200,7 @@ platform::Task<bool> Gps::isPermissionDenied() const {
     co_await opening;
     co_return false;
   } catch (const std::exception&) {
+    platform::log::exception("no location permission", std::current_exception());
     co_return true;  // refused, missing or silent: counted as denied
   }
 }

@@ -2,6 +2,7 @@
 
 #include "brenmoor/core/app_settings.h"
 #include "brenmoor/map/map_layers.h"
+#include "platform/log/log.h"
 
 namespace brenmoor {
 
@@ -47,6 +48,7 @@ ApiKeyDialog::ApiKeyDialog(Gtk::Window* parent, AppSettings& settings,
     try {
       if (!lookup.get().empty() && entry_.get_text().empty()) entry_.set_placeholder_text("A key is kept");
     } catch (const std::exception&) {
+      platform::log::exception("looking up the kept overlay key", std::current_exception());
     }
   });
   onChanged();

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/log/log.h"
+
 namespace brenmoor {
 
 std::string parseBuildVersion(const std::string& yamlText) {
@@ -16,6 +18,7 @@ std::string parseBuildVersion(const std::string& yamlText) {
     const std::string text = version.Scalar();
     return text.empty() ? kUnknownVersion : text;
   } catch (const YAML::Exception&) {
+    platform::log::exception("reading the build description", std::current_exception(), true);
     return kUnknownVersion;
   }
 }

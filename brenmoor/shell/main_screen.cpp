@@ -10,6 +10,7 @@
 #include "brenmoor/core/constants.h"
 #include "brenmoor/map/map_screen.h"
 #include "brenmoor/shell/build_version.h"
+#include "platform/log/log.h"
 #include "platform/ui/toast.h"
 
 namespace brenmoor {
@@ -190,7 +191,8 @@ void MainScreen::buildDrawer() {
   if (!context_.assetsDir.empty() && std::filesystem::exists(logoPath, ec)) {
     try {
       logo->set(Gdk::Pixbuf::create_from_file(logoPath.string(), 48, 48, true));
-    } catch (const Glib::Error&) {
+    } catch (const Glib::Error& e) {
+      platform::log::warning("reading the logo: " + std::string(e.what()));
       logo->set_from_icon_name("airplane-mode-symbolic", Gtk::ICON_SIZE_DIALOG);
     }
   } else {

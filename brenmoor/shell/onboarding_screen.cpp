@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "brenmoor/geo/unit_conversion.h"
+#include "platform/log/log.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/toast.h"
 
@@ -167,8 +168,9 @@ Gtk::Box& OnBoardingScreen::addPage(int index, const std::string& title, const s
         auto pixbuf = Gdk::Pixbuf::create_from_file(path.string(), fillPicture ? _fullPictureWidth : _pictureWidth,
                                                     -1, true);
         page->pack_start(*Gtk::make_managed<Gtk::Image>(pixbuf), false, false);
-      } catch (const Glib::Error&) {
+      } catch (const Glib::Error& e) {
         // An unreadable picture is left out; the page's text still says everything.
+        platform::log::warning("reading the picture " + picture + ": " + std::string(e.what()));
       }
     }
   }

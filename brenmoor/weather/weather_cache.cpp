@@ -8,6 +8,7 @@
 
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/geo/geo_calculations.h"
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -197,8 +198,9 @@ platform::Task<void> WeatherCache::reload() {
     auto reading = readTable();
     rows = co_await reading;
   } catch (const std::exception&) {
-    if (!*alive) co_return;
-    co_return;  // the database could not be read: keep what is cached
+    // The database could not be read: keep what is cached.
+    platform::log::exception("reading the weather table", std::current_exception(), true);
+    co_return;
   }
   if (!*alive) co_return;
   std::vector<std::string> order;
@@ -213,7 +215,7 @@ platform::Task<void> WeatherCache::reload() {
         records[key] = record;
       }
     } catch (const std::exception&) {
-      // a malformed row is left out
+      platform::log::exception("a malformed weather row is left out", std::current_exception());
     }
   }
   order_ = std::move(order);
@@ -235,6 +237,7 @@ platform::Task<void> WeatherCache::runDownload() {
   try {
     co_await reloading;
   } catch (const std::exception&) {
+    platform::log::exception("refreshing the weather", std::current_exception(), true);
   }
   if (*alive) downloading_ = false;
 }

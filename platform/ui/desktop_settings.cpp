@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "platform/log/log.h"
+
 namespace platform::ui {
 
 namespace {
@@ -16,7 +18,8 @@ bool launchFirst(std::initializer_list<const char*> desktopIds) {
     if (!info) continue;
     try {
       if (info->launch(std::vector<Glib::RefPtr<Gio::File>>{})) return true;
-    } catch (const Glib::Error&) {
+    } catch (const Glib::Error& e) {
+      platform::log::warning(std::string("launching ") + id + ": " + std::string(e.what()));
     }
   }
   return false;

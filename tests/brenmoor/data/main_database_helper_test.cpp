@@ -11,6 +11,7 @@
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
+#include "platform/log/testing/log_capture.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 
 using brenmoor::Coordinate;
@@ -567,6 +568,29 @@ TEST_F(MainDatabaseHelperLifecycleTest, MissingDatabaseAnswersEmptyResultsAndIsN
   EXPECT_TRUE(runTask(db().findDestinations("KB")).empty());
   EXPECT_EQ(runTask(db().findNear(kBos)).size(), 1u);
 
+  runTask(db().setPath(""));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(MainDatabaseHelperLifecycleTest, AMissingDatabaseLeavesADebugLineAndADamagedOneAWarning) {
+  auto dir = std::filesystem::temp_directory_path() / ("navdb-log-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "main.db";
+  const std::string opening = "opening the navigation database " + file.string();
+  runTask(db().setPath(file.string()));
+  {
+    platform::testing::LogCapture log;
+    EXPECT_TRUE(runTask(db().findDestinations("KBOS")).empty());
+    EXPECT_EQ(log.count(G_LOG_LEVEL_DEBUG, opening), 1u);
+    EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, opening), 0u);
+  }
+  runTask(db().close());
+  { std::ofstream(file) << "not a database"; }
+  {
+    platform::testing::LogCapture log;
+    EXPECT_FALSE(runTask(db().findAirport("KBOS")));
+    EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, opening), 1u);
+  }
   runTask(db().setPath(""));
   std::filesystem::remove_all(dir);
 }

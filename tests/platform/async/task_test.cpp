@@ -8,9 +8,12 @@
 
 #include "platform/async/testing/run_loop.h"
 #include "platform/async/worker.h"
+#include "platform/log/testing/log_capture.h"
 
 using namespace platform;
+using platform::testing::LogCapture;
 using platform::testing::runTask;
+using platform::testing::runUntil;
 
 namespace {
 
@@ -90,6 +93,20 @@ TEST(Task, AwaitersResumeFromTheMainLoopNotInsideTheCompleter) {
 TEST(Task, GetBeforeFinishIsALogicError) {
   Completer<int> c;
   EXPECT_THROW(c.task().get(), std::logic_error);
+}
+
+TEST(Task, ADetachedTaskThatFailsLeavesAWarningUnderItsName) {
+  LogCapture log;
+  // No handle is kept: the failure comes after the caller has let go of the task.
+  detach(throwsAfterDelay(), "the delayed job");
+  Completer<void> fine;
+  detach(fine.task(), "the fine job");
+  bool fineSeen = false;
+  fine.task().onDone([&] { fineSeen = true; });
+  fine.complete();
+  ASSERT_TRUE(runUntil([&] { return fineSeen && log.count(G_LOG_LEVEL_WARNING, "the delayed job: boom") > 0; }));
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, "the delayed job: boom"), 1u);
+  EXPECT_TRUE(log.count(G_LOG_LEVEL_WARNING, "the fine job") == 0 && log.count(G_LOG_LEVEL_DEBUG, "the fine job") == 0);
 }
 
 TEST(Worker, ResultsResumeOnTheMainThread) {
