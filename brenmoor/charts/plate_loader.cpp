@@ -175,19 +175,22 @@ PlateLoader::Picture PlateLoader::readPicture(const std::string& path, const std
 }
 
 platform::Task<void> PlateLoader::loadPlate(std::string airport, std::string plate) {
-  const std::uint64_t generation = ++generation_;
+  auto latest = alive_.next();
   struct Run {
-    static platform::Task<void> go(PlateLoader* self, std::uint64_t generation, std::string airport,
+    static platform::Task<void> go(PlateLoader* self, platform::Liveness::Watch latest, std::string airport,
                                    std::string plate) {
       auto destination = co_await self->airports_(airport);
-      if (generation != self->generation_) co_return co_await *self->newest_;
+      if (!latest) co_return;  // the loader is gone
+      if (!latest.current()) co_return co_await *self->newest_;
       std::string path = co_await self->paths_(self->dataDir_, airport, plate);
-      if (generation != self->generation_) co_return co_await *self->newest_;
+      if (!latest) co_return;
+      if (!latest.current()) co_return co_await *self->newest_;
       // Built outside the co_await expression: g++ 12 destroys a lambda's captures twice there.
       auto job = [path, placeholder = self->placeholderPath_] { return readPicture(path, placeholder); };
       auto reading = platform::WorkerPool::shared().run(std::move(job));
       Picture picture = co_await reading;
-      if (generation != self->generation_) co_return co_await *self->newest_;
+      if (!latest) co_return;
+      if (!latest.current()) co_return co_await *self->newest_;
 
       std::optional<Coordinate> topLeft;
       std::optional<Coordinate> bottomRight;
@@ -207,7 +210,7 @@ platform::Task<void> PlateLoader::loadPlate(std::string airport, std::string pla
       self->plateNotifier.bump();
     }
   };
-  platform::Task<void> task = Run::go(this, generation, std::move(airport), std::move(plate));
+  platform::Task<void> task = Run::go(this, latest, std::move(airport), std::move(plate));
   newest_ = task;
   return task;
 }

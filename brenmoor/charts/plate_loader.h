@@ -26,6 +26,7 @@
 
 #include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"
 
@@ -77,7 +78,7 @@ class PlateLoader {
   std::string placeholderPath_;
   AirportLookup airports_;
   PathLookup paths_;
-  std::uint64_t generation_ = 0;
+  platform::Liveness alive_;  // a new generation for each load: the newest load wins
   std::optional<platform::Task<void>> newest_;
 };
 

@@ -12,7 +12,7 @@ Area::Area(Sources sources) : Area(std::move(sources), data::MainDatabaseHelper:
 
 Area::Area(Sources sources, data::MainDatabaseHelper& database) : sources_(std::move(sources)), database_(database) {}
 
-Area::~Area() { *alive_ = false; }
+Area::~Area() { alive_.end(); }
 
 bool Area::obstaclesVisible() const {
   const AppSettings* settings = sources_.settings ? sources_.settings() : nullptr;
@@ -26,22 +26,21 @@ bool Area::obstaclesVisible() const {
 }
 
 platform::Task<void> Area::update(GeoPosition position) {
-  auto alive = alive_;
-  const std::uint64_t generation = ++generation_;
+  auto latest = alive_.next();
   const Coordinate here = position.coordinate();
 
   auto geoQuery = database_.getGeoInfo(here);
   const auto geo = co_await geoQuery;
-  if (!*alive) co_return;
+  if (!latest) co_return;
 
   std::optional<std::vector<Coordinate>> found;
   if (obstaclesVisible()) {
     auto obstacleQuery = database_.findObstacles(here, GeoCalculations::convertAltitude(position.altitude));
     found = co_await obstacleQuery;
-    if (!*alive) co_return;
+    if (!latest) co_return;
   }
   // A later update has started: its answer is the one to keep.
-  if (generation != generation_) co_return;
+  if (!latest.current()) co_return;
 
   geoidHeight = geo.first;
   variation = geo.second;

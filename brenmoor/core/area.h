@@ -17,6 +17,7 @@
 #include "brenmoor/geo/geo_position.h"
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/weather/weather_cache.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"
 
@@ -65,8 +66,7 @@ class Area {
 
   Sources sources_;
   data::MainDatabaseHelper& database_;
-  std::uint64_t generation_ = 0;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 };
 
 }  // namespace brenmoor

@@ -87,21 +87,21 @@ FileCacheManager& FileCacheManager::instance() {
 FileCacheManager::FileCacheManager(std::string cacheDir, const platform::Clock& clock)
     : folder_((fs::path(cacheDir) / kCacheKey).string()), clock_(clock) {}
 
-FileCacheManager::~FileCacheManager() { *alive_ = false; }
+FileCacheManager::~FileCacheManager() { alive_.end(); }
 
 platform::Task<std::optional<std::string>> FileCacheManager::getSingleFile(std::string url) {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   const std::string path = (fs::path(folder_) / fileNameOf(url)).string();
   const std::int64_t now = clock_.nowMs();
   auto probe = platform::WorkerPool::shared().run([path] { return storedMs(path); });
   const std::optional<std::int64_t> stored = co_await probe;
-  if (!*alive) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (stored && now - *stored < kStalePeriodMs) co_return path;
 
   if (!http_) http_ = std::make_unique<platform::http::HttpClient>();
   auto fetch = http_->get(url);
   const platform::http::Response response = co_await fetch;
-  if (!*alive) co_return std::nullopt;
+  if (!alive) co_return std::nullopt;
   if (!response.isSuccess()) {
     if (stored) co_return path;  // stale, but better than nothing
     co_return std::nullopt;

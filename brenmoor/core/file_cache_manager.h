@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
 #include "platform/time/clock.h"
@@ -43,7 +44,7 @@ class FileCacheManager {
   std::string folder_;
   const platform::Clock& clock_;
   std::unique_ptr<platform::http::HttpClient> http_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 };
 
 }  // namespace brenmoor

@@ -15,7 +15,7 @@ FlightStatus::FlightStatus(Landing landing, data::MainDatabaseHelper& database)
 
 FlightStatus::FlightStatus(Landing landing) : FlightStatus(std::move(landing), data::MainDatabaseHelper::instance()) {}
 
-FlightStatus::~FlightStatus() { *alive_ = false; }
+FlightStatus::~FlightStatus() { alive_.end(); }
 
 void FlightStatus::update(double speedMetresPerSecond) {
   const double s = GeoCalculations::convertSpeed(speedMetresPerSecond);
@@ -43,7 +43,7 @@ void FlightStatus::update(double speedMetresPerSecond) {
 }
 
 platform::Task<void> FlightStatus::landAndReport() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   try {
     auto landing = _land();
     co_await landing;
@@ -51,20 +51,20 @@ platform::Task<void> FlightStatus::landAndReport() {
     platform::log::exception("finding the landing airport", std::current_exception(), true);
     co_return;  // a failed read: no landing is reported
   }
-  if (*alive) flightStateChange.setValue(kLanded);
+  if (alive) flightStateChange.setValue(kLanded);
 }
 
 platform::Task<void> FlightStatus::_land() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   if (!landing_.position) co_return;
   auto nearest = database_.findNearestAirportsWithRunways(landing_.position(), 0);
   const DestinationList airports = co_await nearest;
-  if (!*alive || airports.empty()) co_return;
+  if (!alive || airports.empty()) co_return;
   const DestinationPtr airport = airports.front();
   const std::string dataDir = landing_.dataDir ? landing_.dataDir() : std::string();
   auto diagramLookup = PathUtils::getAirportDiagram(dataDir, airport->locationID);
   const auto diagram = co_await diagramLookup;
-  if (!*alive || !diagram) co_return;
+  if (!alive || !diagram) co_return;
   std::string plate = PathUtils::filename(*diagram);
   if (const auto dot = plate.rfind('.'); dot != std::string::npos && dot > 0) plate.erase(dot);
   if (landing_.showPlate) landing_.showPlate(airport, std::move(plate));

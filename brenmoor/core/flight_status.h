@@ -11,6 +11,7 @@
 
 #include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"
 
@@ -64,7 +65,7 @@ class FlightStatus {
 
   Landing landing_;
   data::MainDatabaseHelper& database_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 };
 
 }  // namespace brenmoor

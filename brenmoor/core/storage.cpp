@@ -100,13 +100,13 @@ Storage::Storage(Config config)
       location_(config_.location ? config_.location : locationServiceOf(gps)),
       dispatcher_(*this, clock_,
                   [this] { return units ? units->speedToMps : ReceivedDataDispatcher::kMaritimeSpeedToMps; }) {
-  route.setRecentRecorder([this, alive = alive_](const Destination& d) {
-    if (*alive && userDb_) platform::detach(userDb_->addRecent(d.toMap()), "storing a recent destination");
+  route.setRecentRecorder([this, alive = alive_.watch()](const Destination& d) {
+    if (alive && userDb_) platform::detach(userDb_->addRecent(d.toMap()), "storing a recent destination");
   });
 }
 
 Storage::~Storage() {
-  *alive_ = false;
+  alive_.end();
   if (timerSource_ != 0) g_source_remove(timerSource_);
   stopIO();
 }
@@ -130,7 +130,7 @@ std::unique_ptr<T> Storage::makeCache(WeatherCacheType type) {
 platform::Task<void> Storage::init() {
   if (initStarted_) throw std::logic_error("the shared state is already started");
   initStarted_ = true;
-  auto alive = alive_;
+  auto alive = alive_.watch();
 
   // Folders. The data folder is made with its parents: a fresh account may have no documents
   // folder yet.
@@ -159,7 +159,7 @@ platform::Task<void> Storage::init() {
   }
   auto navigation = data::MainDatabaseHelper::instance().setPath((fs::path(dataDir) / "main.db").string());
   co_await navigation;
-  if (!*alive) co_return;
+  if (!alive) co_return;
 
   try {
     auto loading = settings.initSettings(*userDb_);
@@ -167,13 +167,13 @@ platform::Task<void> Storage::init() {
   } catch (const std::exception& e) {
     throw StartupError(std::string("Cannot open the user database: ") + e.what());
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
 
   themeNotifier =
       std::make_unique<platform::ValueNotifier<AppTheme>>(settings.isLightMode() ? AppTheme::light : AppTheme::dark);
   units = std::make_shared<const UnitConversion>(settings.unitSystem);
   GeoCalculations::instance().setUnitsSource(
-      [this, alive]() -> std::shared_ptr<const UnitConversion> { return *alive ? units : nullptr; });
+      [this, alive]() -> std::shared_ptr<const UnitConversion> { return alive ? units : nullptr; });
 
   flightTimer = std::make_unique<FlightTimer>(true, 0, tickNotifier);
   flightDownTimer = std::make_unique<FlightTimer>(false, kDownTimerSeconds, tickNotifier);
@@ -184,7 +184,7 @@ platform::Task<void> Storage::init() {
 
   auto denied = answerOr(location_->isPermissionDenied(), true);
   gpsPermissionDenied = co_await denied;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (gpsPermissionDenied) {
     try {
       // Not awaited; the desktop service refuses.
@@ -195,7 +195,7 @@ platform::Task<void> Storage::init() {
   }
   auto disabled = answerOr(location_->isDisabled(), true);
   gpsDisabled = co_await disabled;
-  if (!*alive) co_return;
+  if (!alive) co_return;
 
   try {
     auto last = location_->getLastPosition();
@@ -204,7 +204,7 @@ platform::Task<void> Storage::init() {
     platform::log::exception("no last position, starting at the default", std::current_exception());
     position = Gps::centerUSAPosition(clock_);
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   positionStack.push(StackedFix{position, true});
 
   // Every start opens the map at the last known position.
@@ -227,7 +227,7 @@ platform::Task<void> Storage::init() {
     auto cleared = store->clearAsync();
     co_await cleared;
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   mesonetOpacity.assign(kRadarFrames, 0.0);
 
   plateLoader_ = std::make_unique<PlateLoader>(dataDir, config_.assetsDir + "/images/black.png");
@@ -235,10 +235,10 @@ platform::Task<void> Storage::init() {
 
   auto exist = checkChartsExist();
   co_await exist;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   auto expiry = checkDataExpiry();
   co_await expiry;
-  if (!*alive) co_return;
+  if (!alive) co_return;
 
   winds = makeCache<WindsCache>(WeatherCacheType::winds);
   metar = makeCache<MetarCache>(WeatherCacheType::metar);
@@ -255,7 +255,7 @@ platform::Task<void> Storage::init() {
     platform::log::exception("loading the aircraft symbol", std::current_exception(), true);
     ownshipIcon.reset();  // plates then show no aircraft symbol
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
 
   try {
     auto first = area.update(position);
@@ -263,7 +263,7 @@ platform::Task<void> Storage::init() {
   } catch (const std::exception&) {
     platform::log::exception("the first area update", std::current_exception(), true);
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
 
   if (config_.startTimer) startTimer();
   downloadWeather();
@@ -280,14 +280,14 @@ void Storage::startTimer() {
 }
 
 platform::Task<void> Storage::tick() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   tickNotifier.bump();
   const std::int64_t n = tickNotifier.value();
 
   const StackedFix newest = positionStack.pop();
   position = Gps::clone(newest.position, newest.fromLocationService ? area.geoidHeight : 0);
   positionNotifier.setValue(position);
-  if (!*alive) co_return;
+  if (!alive) co_return;
   flightStatus.update(position.speed);
   route.update();
 
@@ -305,7 +305,7 @@ platform::Task<void> Storage::tick() {
     } else {
       auto deniedQuery = answerOr(location_->isPermissionDenied(), true);
       const bool denied = co_await deniedQuery;
-      if (!*alive) co_return;
+      if (!alive) co_return;
       if (!denied && gpsPermissionDenied) {
         stopIO();
         startIO();
@@ -313,7 +313,7 @@ platform::Task<void> Storage::tick() {
       gpsPermissionDenied = denied;
       auto disabledQuery = answerOr(location_->isDisabled(), true);
       gpsDisabled = co_await disabledQuery;
-      if (!*alive) co_return;
+      if (!alive) co_return;
       warningNotifier.setValue(gpsPermissionDenied || gpsDisabled || positionLost || chartsExpired || chartsMissing);
     }
   }
@@ -391,7 +391,7 @@ void Storage::onLocationFix(const GeoPosition& fix) {
 }
 
 void Storage::dispatchReceivedData(gdl90::Bytes datagram) {
-  if (!*alive_) return;
+  if (!alive_.watch()) return;
   dispatcher_.dispatchReceivedData(datagram);
 }
 
@@ -428,17 +428,17 @@ void Storage::setDestination(DestinationPtr destination) { route.addDirectTo(Way
 std::string Storage::getKey() { return platform::text::intToText(keyCounter++); }
 
 platform::Task<void> Storage::checkChartsExist() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto query = ChartCatalogue::doesAnyChartExists(dataDir);
   const bool any = co_await query;
-  if (*alive) chartsMissing = !any;
+  if (alive) chartsMissing = !any;
 }
 
 platform::Task<void> Storage::checkDataExpiry() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto query = ChartCatalogue::isAnyChartExpired(dataDir, clock_.nowMs());
   const bool expired = co_await query;
-  if (*alive) chartsExpired = expired;
+  if (alive) chartsExpired = expired;
 }
 
 platform::Task<void> Storage::loadPlate() {

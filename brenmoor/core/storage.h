@@ -38,6 +38,7 @@
 #include "brenmoor/plan/plan_route.h"
 #include "brenmoor/charts/plate_loader.h"
 #include "brenmoor/receive/received_data.h"
+#include "platform/async/liveness.h"
 #include "platform/async/stack_with_one.h"
 #include "brenmoor/receive/udp_receiver.h"
 #include "brenmoor/geo/unit_conversion.h"
@@ -175,7 +176,7 @@ class Storage final : public ReceivedDataSink {
  private:
   Config config_;
   const platform::Clock& clock_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 
  public:
   // --- fields, in the product's order ---

@@ -522,7 +522,7 @@ Task<void> MainDatabaseHelper::setPath(std::string path) {
 }
 
 Task<void> MainDatabaseHelper::close() {
-  ++generation_;
+  latest_.next();
   opening_.reset();
   auto db = std::move(db_);
   db_ = nullptr;
@@ -532,11 +532,11 @@ Task<void> MainDatabaseHelper::close() {
 Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::handle() {
   if (db_) return Task<DatabasePtr>::ready(db_);
   if (path_.empty()) return Task<DatabasePtr>::ready(nullptr);
-  if (!opening_) opening_ = open(path_, generation_);
+  if (!opening_) opening_ = open(path_, latest_.watch());
   return *opening_;
 }
 
-Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path, unsigned generation) {
+Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path, platform::Liveness::Watch latest) {
   DatabasePtr db;
   try {
     db = co_await platform::db::Database::open(path, platform::db::OpenMode::ReadOnly);
@@ -551,7 +551,7 @@ Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path,
     platform::log::exception("opening the navigation database " + path, std::current_exception(),
                              std::filesystem::exists(path, ec));
   }
-  if (generation != generation_) {
+  if (!latest.current()) {
     // Closed or pointed elsewhere while opening: this handle is stale.
     if (db) co_await db->close();
     co_return co_await handle();

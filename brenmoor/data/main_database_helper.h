@@ -20,6 +20,7 @@
 #include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
 #include "brenmoor/destination/saa.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/db/database.h"
 
@@ -77,7 +78,7 @@ class MainDatabaseHelper {
 
   // The open database, opening it first; null when there is none.
   platform::Task<DatabasePtr> handle();
-  platform::Task<DatabasePtr> open(std::string path, unsigned generation);
+  platform::Task<DatabasePtr> open(std::string path, platform::Liveness::Watch latest);
   platform::Task<platform::db::Rows> query(std::string sql, platform::db::Args args);
   platform::Task<DestinationList> generalSearch(std::string text, bool exact);
   platform::Task<DestinationPtr> radialSearch(std::string text, std::string identifier, int radial, int distance);
@@ -85,7 +86,7 @@ class MainDatabaseHelper {
   std::string path_;
   DatabasePtr db_;
   std::optional<platform::Task<DatabasePtr>> opening_;
-  unsigned generation_ = 0;
+  platform::Liveness latest_;  // moves on at each close: an opening started before it is stale
 };
 
 }  // namespace brenmoor::data

@@ -167,7 +167,7 @@ Destination& Destination::operator=(const Destination& other) {
   secondaryName = other.secondaryName;
   calculations = other.calculations;
   // A lookup still running for the old coordinate must not overwrite the new fields.
-  alive_ = std::make_shared<int>(0);
+  alive_.next();
   if (!geoVariation) startVariationLookup();
   return *this;
 }
@@ -176,10 +176,10 @@ Destination::~Destination() = default;
 
 void Destination::startVariationLookup() {
   auto lookup = data::MainDatabaseHelper::instance().getGeoInfo(coordinate);
-  std::weak_ptr<int> alive = alive_;
+  auto latest = alive_.watch();
   Destination* self = this;
-  lookup.onDone([self, alive, lookup] {
-    if (alive.expired()) return;
+  lookup.onDone([self, latest, lookup] {
+    if (!latest.current()) return;
     try {
       self->geoVariation = lookup.get().second;
     } catch (const std::exception&) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brenmoor/geo/coordinate.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/db/database.h"
 
@@ -87,8 +88,9 @@ class Destination {
 
  private:
   void startVariationLookup();
-  // Expires with the object, so a variation answer that comes after it is dropped.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Ends with the object, and moves on at each assignment, so a variation answer that comes after
+  // either is dropped.
+  platform::Liveness alive_;
 };
 
 using DestinationPtr = std::shared_ptr<Destination>;

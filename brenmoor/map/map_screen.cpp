@@ -230,10 +230,10 @@ MapScreen::~MapScreen() {
   // The camera comes back as the user left it.
   if (storage_.settings.isInitialised()) {
     const pm::MapCamera& c = map_.controller().camera();
-    auto z = storage_.settings.setZoom(c.zoom);
-    auto la = storage_.settings.setCenterLatitude(c.center.latitude);
-    auto lo = storage_.settings.setCenterLongitude(c.center.longitude);
-    auto r = storage_.settings.setRotation(c.rotation);
+    platform::detach(storage_.settings.setZoom(c.zoom), "storing the map's zoom");
+    platform::detach(storage_.settings.setCenterLatitude(c.center.latitude), "storing the map's latitude");
+    platform::detach(storage_.settings.setCenterLongitude(c.center.longitude), "storing the map's longitude");
+    platform::detach(storage_.settings.setRotation(c.rotation), "storing the map's rotation");
   }
   listeners_.clear();
   tapeListener_.reset();
@@ -581,13 +581,14 @@ void MapScreen::tapMeasure() {
 
 void MapScreen::tapNorthUp() {
   northUp_ = !northUp_;
-  auto stored = storage_.settings.setNorthUp(northUp_);
+  platform::detach(storage_.settings.setNorthUp(northUp_), "storing north up");
   updateNorthUpButton();
   build();
 }
 
 void MapScreen::tapRubberBanding() {
-  auto stored = storage_.settings.setRubberBanding(!storage_.settings.isRubberBanding());
+  platform::detach(storage_.settings.setRubberBanding(!storage_.settings.isRubberBanding()),
+                   "storing the route's rubber band");
   updateToggleColours();
   makeWaypointMarkers();
 }
@@ -688,7 +689,7 @@ void MapScreen::onSlider(std::size_t index, double value) {
 
   if (effects.resetTrack) storage_.gpsRecorder.reset();
   if (effects.saveTrack) {
-    auto page = storage_.settings.setDocumentPage("User Docs");
+    platform::detach(storage_.settings.setDocumentPage("User Docs"), "storing the documents page");
     std::weak_ptr<Alive> alive = alive_;
     auto saved = storage_.gpsRecorder.saveKml();
     saved.onDone([this, alive, saved] {
@@ -703,9 +704,9 @@ void MapScreen::onSlider(std::size_t index, double value) {
       push("/documents");
     });
   }
-  auto stored = storage_.settings.setLayersOpacity(layers_.values());
+  platform::detach(storage_.settings.setLayersOpacity(layers_.values()), "storing the layers");
   build();
-  auto alerts = storage_.settings.setAudibleAlertsEnabled(effects.audibleAlerts);
+  platform::detach(storage_.settings.setAudibleAlertsEnabled(effects.audibleAlerts), "storing the audible alerts");
 }
 
 // --- chart menu ---
@@ -744,7 +745,7 @@ void MapScreen::openChartMenu() {
 void MapScreen::selectChartType(const std::string& type) {
   closeMenus();
   chartType_ = type;
-  auto stored = storage_.settings.setChartType(type);
+  platform::detach(storage_.settings.setChartType(type), "storing the chart type");
   build();
 }
 

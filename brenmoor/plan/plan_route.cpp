@@ -116,10 +116,10 @@ void PlanRoute::replaceDestination(int index, Coordinate c) {
 
 void PlanRoute::replaceDestinationFromDb(int index, Coordinate c) {
   if (!replaceableAt(index)) return;
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = alive_.watch();
   auto found = data::MainDatabaseHelper::instance().findNear(c, 0.0001);
   found.onDone([this, alive, found, index, c] {
-    if (alive.expired()) return;
+    if (!alive) return;
     DestinationPtr first;
     try {
       const DestinationList list = found.get();
@@ -134,7 +134,7 @@ void PlanRoute::replaceDestinationFromDb(int index, Coordinate c) {
     }
     auto airport = data::MainDatabaseHelper::instance().findAirport(first->locationID, first->coordinate);
     airport.onDone([this, alive, airport, index] {
-      if (alive.expired()) return;
+      if (!alive) return;
       DestinationPtr full;
       try {
         full = airport.get();

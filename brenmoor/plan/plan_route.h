@@ -14,6 +14,7 @@
 #include "brenmoor/geo/coordinate.h"
 #include "brenmoor/destination/destination.h"
 #include "brenmoor/geo/geo_position.h"
+#include "platform/async/liveness.h"
 #include "platform/notify/value_notifier.h"
 
 namespace brenmoor {
@@ -90,7 +91,7 @@ class PlanRoute {
   void replaceEntries(const DestinationPtr& old, const DestinationPtr& replacement, bool firstOnly);
 
   RecentRecorder recordRecent_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 };
 
 }  // namespace brenmoor

@@ -41,10 +41,10 @@ ApiKeyDialog::ApiKeyDialog(Gtk::Window* parent, AppSettings& settings,
   show_all_children();
 
   // Shows that a key is kept without showing the key itself.
-  std::weak_ptr<bool> alive = alive_;
+  auto alive = alive_.watch();
   auto lookup = settings_.getOverlayApiKey();
   lookup.onDone([this, alive, lookup] {
-    if (alive.expired()) return;
+    if (!alive) return;
     try {
       if (!lookup.get().empty() && entry_.get_text().empty()) entry_.set_placeholder_text("A key is kept");
     } catch (const std::exception&) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/async/liveness.h"
+
 namespace brenmoor {
 
 class AppSettings;
@@ -39,7 +41,7 @@ class ApiKeyDialog : public Gtk::Dialog {
   Gtk::Label hint_;
   Gtk::Entry entry_;
   Gtk::Button* saveButton_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 };
 
 }  // namespace brenmoor

@@ -113,8 +113,8 @@ MainScreen::MainScreen(ShellContext& context) : context_(context), root_(Gtk::OR
   version_.set_text(std::string("Version: ") + kUnknownVersion);
   if (!context_.assetsDir.empty()) {
     auto reading = readBuildVersion((std::filesystem::path(context_.assetsDir) / kBuildDescriptionFile).string());
-    reading.onDone([alive = std::weak_ptr<bool>(alive_), reading, this] {
-      if (alive.expired()) return;
+    reading.onDone([alive = alive_.watch(), reading, this] {
+      if (!alive) return;
       version_.set_text("Version: " + reading.get());
     });
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "brenmoor/shell/shell_context.h"
+#include "platform/async/liveness.h"
 #include "platform/ui/screen.h"
 
 namespace brenmoor {
@@ -72,7 +73,7 @@ class MainScreen : public platform::ui::Screen {
   void exitToIntroduction();
 
   ShellContext& context_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   int selectedIndex_ = kMapTab;
   bool isDrawerOpen_ = false;
 

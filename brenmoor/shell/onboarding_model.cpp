@@ -10,7 +10,7 @@ OnBoardingModel::OnBoardingModel(Deps deps) : state_(std::make_shared<State>(std
   state_->email = state_->deps.settings.getEmail();
 }
 
-OnBoardingModel::~OnBoardingModel() { state_->alive = false; }
+OnBoardingModel::~OnBoardingModel() = default;
 
 bool OnBoardingModel::isSigned() const { return state_->deps.settings.isSigned(); }
 
@@ -59,11 +59,11 @@ platform::Task<void> OnBoardingModel::registerOrUnregister() {
   const RelayRequest request = registered() ? RelayRequest::SignOff : RelayRequest::SignUp;
   state_->busy = true;
   state_->changed.notifyListeners();
-  return runRequest(state_, request, state_->email);
+  return runRequest(state_, alive_.watch(), request, state_->email);
 }
 
-platform::Task<void> OnBoardingModel::runRequest(std::shared_ptr<State> state, RelayRequest request,
-                                                 std::string email) {
+platform::Task<void> OnBoardingModel::runRequest(std::shared_ptr<State> state, platform::Liveness::Watch alive,
+                                                 RelayRequest request, std::string email) {
   RelayOutcome outcome;
   try {
     auto sent = state->deps.relay(request, email);
@@ -78,7 +78,7 @@ platform::Task<void> OnBoardingModel::runRequest(std::shared_ptr<State> state, R
     if (request == RelayRequest::SignOff) state->email.clear();
   }
   state->busy = false;
-  if (!state->alive) co_return;
+  if (!alive) co_return;
   if (!outcome.ok && state->deps.toast) {
     state->deps.toast((request == RelayRequest::SignUp ? "Registration failed: " : "Unregistration failed: ") +
                       outcome.message);

@@ -13,6 +13,7 @@
 
 #include "brenmoor/core/app_settings.h"
 #include "brenmoor/shell/relay_signup.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"
 
@@ -82,12 +83,13 @@ class OnBoardingModel {
     platform::ChangeNotifier changed;
     int page = 0;
     bool busy = false;
-    bool alive = true;
     std::string email;
   };
-  static platform::Task<void> runRequest(std::shared_ptr<State> state, RelayRequest request, std::string email);
+  static platform::Task<void> runRequest(std::shared_ptr<State> state, platform::Liveness::Watch alive,
+                                         RelayRequest request, std::string email);
 
   std::shared_ptr<State> state_;
+  platform::Liveness alive_;
 };
 
 }  // namespace brenmoor

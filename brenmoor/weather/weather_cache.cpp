@@ -131,7 +131,7 @@ std::pair<std::optional<double>, std::optional<double>> WindsAloft::getWindAtAlt
 WeatherCache::WeatherCache(WeatherCacheType type, data::WeatherDatabaseHelper& database, const platform::Clock& clock)
     : type_(type), database_(database), clock_(clock) {}
 
-WeatherCache::~WeatherCache() { *alive_ = false; }
+WeatherCache::~WeatherCache() { alive_.end(); }
 
 std::unique_ptr<WeatherCache> WeatherCache::make(WeatherCacheType type, data::WeatherDatabaseHelper& database,
                                                  const platform::Clock& clock) {
@@ -192,7 +192,7 @@ platform::Task<data::Rows> WeatherCache::readTable() {
 }
 
 platform::Task<void> WeatherCache::reload() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   data::Rows rows;
   try {
     auto reading = readTable();
@@ -202,7 +202,7 @@ platform::Task<void> WeatherCache::reload() {
     platform::log::exception("reading the weather table", std::current_exception(), true);
     co_return;
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   std::vector<std::string> order;
   std::map<std::string, RecordPtr> records;
   for (const auto& row : rows) {
@@ -229,7 +229,7 @@ platform::Task<void> WeatherCache::download() {
 }
 
 platform::Task<void> WeatherCache::runDownload() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   downloading_ = true;
   // Until the kind's addresses and parsers are in place there is nothing to fetch; the records are
   // read again from the weather database, which the datalink and earlier downloads fill.
@@ -239,7 +239,7 @@ platform::Task<void> WeatherCache::runDownload() {
   } catch (const std::exception&) {
     platform::log::exception("refreshing the weather", std::current_exception(), true);
   }
-  if (*alive) downloading_ = false;
+  if (alive) downloading_ = false;
 }
 
 WeatherCache::RecordPtr WeatherCache::get(const std::string& key) {

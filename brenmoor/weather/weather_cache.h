@@ -21,6 +21,7 @@
 #include "brenmoor/geo/coordinate.h"
 #include "brenmoor/data/row_map.h"
 #include "brenmoor/data/weather_database_helper.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"
 #include "platform/time/clock.h"
@@ -109,7 +110,7 @@ class WeatherCache {
   bool downloading_ = false;
   std::optional<std::int64_t> lastRedownloadMs_;
   std::optional<platform::Task<void>> loaded_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
 };
 
 class WindsCache : public WeatherCache {

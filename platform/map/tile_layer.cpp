@@ -59,13 +59,12 @@ TileLayer::TileLayer(std::shared_ptr<TileProvider> provider, TileLayerOptions op
     : provider_(std::move(provider)),
       options_(options),
       clock_(clock),
-      cache_(options.cacheTiles),
-      alive_(std::make_shared<Alive>(Alive{this})) {
+      cache_(options.cacheTiles) {
   options_.maxNativeZoom = std::max(options_.minNativeZoom, options_.maxNativeZoom);
 }
 
 TileLayer::~TileLayer() {
-  alive_->layer = nullptr;
+  alive_.end();
   for (auto& [id, p] : pending_) p.cancel.cancel();
 }
 
@@ -130,14 +129,13 @@ void TileLayer::request(const TileId& id) {
   http::CancelHandle cancel;
   pending_.emplace(id, Pending{serial, cancel});
   Task<TileResult> task = provider_->load(id, cancel);
-  std::weak_ptr<Alive> alive = alive_;
-  task.onDone([alive, id, serial, task] {
-    auto a = alive.lock();
-    if (!a || !a->layer) return;
+  auto alive = alive_.watch();
+  task.onDone([this, alive, id, serial, task] {
+    if (!alive) return;
     if (task.failed()) {
-      a->layer->finished(id, serial, {}, true);
+      finished(id, serial, {}, true);
     } else {
-      a->layer->finished(id, serial, task.get(), !task.get().image);
+      finished(id, serial, task.get(), !task.get().image);
     }
   });
 }

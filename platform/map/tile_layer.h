@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/async/liveness.h"
 #include "platform/http/http_client.h"
 #include "platform/map/layer.h"
 #include "platform/map/lru_cache.h"
@@ -62,9 +63,6 @@ class TileLayer : public MapLayer {
     std::shared_ptr<cairo_surface_t> image;  // null: the tile could not be had
     std::int64_t failedAtMs = 0;
   };
-  struct Alive {
-    TileLayer* layer;
-  };
 
   void updateFor(const std::vector<TileId>& tiles);
   void request(const TileId& id);
@@ -83,7 +81,7 @@ class TileLayer : public MapLayer {
   LruCache<TileId, Cached, TileIdHash> cache_;
   std::unordered_map<TileId, Pending, TileIdHash> pending_;
   std::uint64_t serial_ = 0;
-  std::shared_ptr<Alive> alive_;
+  platform::Liveness alive_;
   PixelCanvas canvas_;  // where turned or scaled tiles are resampled
 };
 
