@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iterator>
 
+#include "brenmoor/data/main_database_statements.h"
+#include "brenmoor/data/search_text.h"
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/geo/geo_calculations.h"
@@ -19,31 +21,17 @@ using platform::db::DbError;
 using platform::db::Row;
 using platform::db::Rows;
 using platform::db::Value;
+using search::splitDots;
+using search::upper;
+using statements::caseRanges;
+using statements::compareValues;
+using statements::measure;
+using statements::nearArgs;
+using statements::nearWhere;
+using statements::positionArgs;
+using statements::trimmedEquals;
 
 namespace {
-
-// The near measure in squared degrees, (lon - λ)² · k + (lat - φ)², with φ bound as ?1, λ as ?2 and
-// k = cos²(φ) as ?3. Column names come from the code only.
-std::string measure(const std::string& lat, const std::string& lon) {
-  return "((" + lon + " - ?2) * (" + lon + " - ?2) * ?3 + (" + lat + " - ?1) * (" + lat + " - ?1))";
-}
-
-// ?1 φ, ?2 λ, ?3 k, ?4 the measure's limit, ?5 and ?6 the latitude band that holds every row under
-// the limit (|Δφ|² <= measure), so that an index on the latitude can narrow the scan.
-Args nearArgs(const Coordinate& p, double limit) {
-  double c = std::cos(p.latitude * M_PI / 180);
-  double band = limit > 0 ? std::sqrt(limit) * (1 + 1e-9) + 1e-12 : 0;
-  return {p.latitude, p.longitude, c * c, limit, p.latitude - band, p.latitude + band};
-}
-
-Args positionArgs(const Coordinate& p) {
-  double c = std::cos(p.latitude * M_PI / 180);
-  return {p.latitude, p.longitude, c * c};
-}
-
-std::string nearWhere(const std::string& lat, const std::string& lon) {
-  return lat + " > ?5 AND " + lat + " < ?6 AND " + measure(lat, lon) + " < ?4";
-}
 
 // A statement that fails (no such table, a malformed value) finds no rows.
 Rows rowsOrEmpty(Connection& c, const std::string& sql, const Args& args) {
@@ -55,166 +43,13 @@ Rows rowsOrEmpty(Connection& c, const std::string& sql, const Args& args) {
   }
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-
-std::vector<std::string> splitDots(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    auto dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return parts;
-}
-
 std::string trimBlanks(const std::string& s) {
   auto b = s.find_first_not_of(' ');
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The downloaded file's indexes are not ours to choose: at most plain (binary) indexes on the
-// identifiers can be counted on. SQLite uses those neither for a case-blind LIKE nor for
-// COLLATE NOCASE, so a search would read whole tables. caseRanges() gives a condition that such an
-// index can serve: the rows whose `column` begins with one of the letter-case variants of
-// `literal` (the pattern's part before its first wildcard). It is a superset of the true matches
-// (letters past the fourth and bytes past the first non-ASCII one are not narrowed), so the query
-// keeps its exact condition beside it. Bound from ?`first` on; the empty text when nothing narrows.
-constexpr int kMaxFoldedLetters = 4;  // at most 16 ranges
-
-std::string caseRanges(const std::string& column, const std::string& literal, int first, Args& args) {
-  std::string head;
-  int letters = 0;
-  for (char c : literal) {
-    if (static_cast<unsigned char>(c) >= 0x80) break;  // LIKE reads UTF-8 characters there: no byte ranges
-    if (isAsciiLetter(c) && ++letters > kMaxFoldedLetters) break;
-    head += c;
-  }
-  if (head.empty()) return {};
-  std::vector<std::string> variants{""};
-  for (char c : head) {
-    std::vector<std::string> next;
-    for (const auto& v : variants) {
-      if (isAsciiLetter(c)) {
-        next.push_back(v + static_cast<char>(c | 0x20));
-        next.push_back(v + static_cast<char>(c & ~0x20));
-      } else {
-        next.push_back(v + c);
-      }
-    }
-    variants = std::move(next);
-  }
-  std::string sql = "(";
-  for (std::size_t i = 0; i < variants.size(); ++i) {
-    // Every text that begins with the variant lies in [variant, variant with its last byte + 1):
-    // the head is ASCII, so the last byte is below 0x7F and does not overflow.
-    std::string high = variants[i];
-    high.back() = static_cast<char>(high.back() + 1);
-    int low = first + static_cast<int>(2 * i);
-    if (i) sql += " OR ";
-    sql += "(" + column + " >= ?" + std::to_string(low) + " AND " + column + " < ?" + std::to_string(low + 1) + ")";
-    args.emplace_back(std::in_place_type<std::string>, variants[i]);
-    args.emplace_back(std::in_place_type<std::string>, std::move(high));
-  }
-  return sql + ")";
-}
-
-// TRIM(column) = ?1 in a form that a plain index on the column can serve: a text whose trimmed
-// form is ?1 either begins with ?1 followed only by blanks, or begins with a blank.
-std::string trimmedEquals(const std::string& column, const std::string& value, int first, Args& args) {
-  std::string high = value + '!';  // '!' is the byte after the blank
-  args.push_back(value);
-  args.push_back(std::move(high));
-  std::string a = "?" + std::to_string(first), b = "?" + std::to_string(first + 1);
-  return "((" + column + " >= " + a + " AND " + column + " < " + b + ") OR (" + column + " >= ' ' AND " + column +
-         " < '!'))";
-}
-
-// SQLite's own order of values under the binary collation: NULL, then numbers by value, then text
-// and blobs byte by byte.
-int valueRank(const Value& v) {
-  switch (v.index()) {
-    case 0:
-      return 0;
-    case 1:
-    case 2:
-      return 1;
-    case 3:
-      return 2;
-    default:
-      return 3;
-  }
-}
-
-int compareValues(const Value& a, const Value& b) {
-  int ra = valueRank(a), rb = valueRank(b);
-  if (ra != rb) return ra < rb ? -1 : 1;
-  switch (ra) {
-    case 1: {
-      if (a.index() == 1 && b.index() == 1) {
-        auto x = std::get<std::int64_t>(a), y = std::get<std::int64_t>(b);
-        return x < y ? -1 : x > y;
-      }
-      // long double holds every 64-bit integer exactly.
-      auto num = [](const Value& v) {
-        return v.index() == 1 ? static_cast<long double>(std::get<std::int64_t>(v))
-                              : static_cast<long double>(std::get<double>(v));
-      };
-      long double x = num(a), y = num(b);
-      return x < y ? -1 : x > y;
-    }
-    case 2: {
-      int c = std::get<std::string>(a).compare(std::get<std::string>(b));
-      return c < 0 ? -1 : c > 0;
-    }
-    case 3: {
-      const auto& x = std::get<platform::db::Blob>(a).bytes;
-      const auto& y = std::get<platform::db::Blob>(b).bytes;
-      return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    default:
-      return 0;
-  }
-}
-
-
-struct RadialForm {
-  std::string identifier;
-  int radial;
-  int distance;
-};
-
-// The first 2 to 4 letters or digits followed directly by 6 digits; the identifier takes as many
-// characters as it can while 6 digits still follow (BOS090010: BOS, 090, 010).
-std::optional<RadialForm> findRadialForm(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    for (std::size_t len = 4; len >= 2; --len) {
-      if (i + len + 6 > text.size()) continue;
-      bool ok = true;
-      for (std::size_t k = i; k < i + len && ok; ++k) ok = isAlnum(text[k]);
-      for (std::size_t k = i + len; k < i + len + 6 && ok; ++k) ok = isDigit(text[k]);
-      if (!ok) continue;
-      auto digits = text.substr(i + len, 6);
-      return RadialForm{upper(text.substr(i, len)), std::stoi(digits.substr(0, 3)), std::stoi(digits.substr(3, 3))};
-    }
-  }
-  return std::nullopt;
-}
-
 const std::string kName = "name";
-const char* const kDestinationColumns = "LocationID, FacilityName, Type, ARPLongitude, ARPLatitude";
 
 // The airports row with its frequency, runway and weather-station rows; nullopt when no row. With
 // `near`, the row nearest it among several with the identifier.
@@ -439,21 +274,11 @@ void sortDistinct(Rows& rows) {
 // reads them, so thousands of matches for one letter are never sorted in full. A table may hold the
 // same row twice: then more rows are asked for until `cap` distinct ones are known.
 Rows identifierRows(Connection& c, const std::string& table, const std::string& text, bool exact, std::size_t cap) {
-  Args args{exact ? text : text + "%"};
-  std::string where = exact ? "LocationID = ?1" : "LocationID LIKE ?1";
-  if (!exact) {
-    std::string literal = text.substr(0, text.find_first_of("%_"));
-    auto narrow = caseRanges("LocationID", literal, 2, args);
-    if (!narrow.empty()) where = narrow + " AND " + where;
-  }
-  std::string sql = std::string("SELECT ") + kDestinationColumns + " FROM " + table + " WHERE " + where +
-                    " ORDER BY Type COLLATE BINARY, LocationID COLLATE BINARY, FacilityName COLLATE BINARY, "
-                    "ARPLongitude, ARPLatitude LIMIT ?" +
-                    std::to_string(args.size() + 1);
+  const auto statement = statements::identifierRows(table, text, exact);
   for (std::size_t limit = cap;; limit *= 2) {
-    Args bound = args;
+    Args bound = statement.args;
     bound.push_back(static_cast<std::int64_t>(limit));
-    Rows rows = c.query(sql, bound);
+    Rows rows = c.query(statement.text, bound);
     bool complete = rows.size() < limit;
     sortDistinct(rows);
     if (complete || rows.size() >= cap) {
@@ -693,18 +518,17 @@ Task<std::shared_ptr<ProcedureDestination>> MainDatabaseHelper::findProcedure(st
 
 Task<DestinationList> MainDatabaseHelper::findDestinations(std::string text, bool exact) {
   // 1. Radial and distance from a point: BOS090010.
-  if (auto radial = findRadialForm(text)) {
+  if (auto radial = search::findRadialForm(text)) {
     auto point = co_await radialSearch(text, radial->identifier, radial->radial, radial->distance);
     if (point) co_return DestinationList{point};
     co_return co_await generalSearch(std::move(text), exact);
   }
   // 2. A street address between "!" marks.
-  if (text.size() >= 2 && text.front() == '!' && text.back() == '!') {
-    std::string address = text.substr(1, text.size() - 2);
-    auto found = co_await Destination::findGpsCoordinateFromAddressLookup(address);
+  if (auto address = search::addressForm(text)) {
+    auto found = co_await Destination::findGpsCoordinateFromAddressLookup(*address);
     if (found) {
       co_return DestinationList{std::make_shared<GpsDestination>(Destination::toSexagesimal(*found),
-                                                                 std::string(Destination::kTypeGps), address, *found)};
+                                                                 std::string(Destination::kTypeGps), *address, *found)};
     }
     co_return co_await generalSearch(std::move(text), exact);
   }
@@ -746,36 +570,13 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
   if (!db) co_return DestinationList{};
 
   auto parts = splitDots(text);
-  std::string airport = upper(parts[0]);
-  // ?1 to ?3 the airport and its parts, ?4 and ?5 the index-friendly form of the airport's test.
-  Args procedureArgs{airport, Value{}, Value{}};
-  std::string sql = "SELECT DISTINCT TRIM(airport_identifier) AS a, IFNULL(TRIM(sid_star_approach_identifier), '') AS p, "
-                    "IFNULL(TRIM(transition_identifier), '') AS t FROM cifp_sid_star_app WHERE " +
-                    trimmedEquals("airport_identifier", airport, 4, procedureArgs) + " AND TRIM(airport_identifier) = ?1";
-  if (parts.size() == 2) {
-    if (exact) {
-      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ''";
-      procedureArgs[1] = upper(parts[1]);
-    } else {
-      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2";
-      procedureArgs[1] = upper(parts[1]) + "%";
-    }
-  } else if (parts.size() >= 3) {
-    if (exact) {
-      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ?3";
-      procedureArgs[1] = upper(parts[1]);
-      procedureArgs[2] = upper(parts[2]);
-    } else {
-      sql += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2 "
-             "AND IFNULL(TRIM(transition_identifier), '') LIKE ?3";
-      procedureArgs[1] = upper(parts[1]) + "%";
-      procedureArgs[2] = upper(parts[2]) + "%";
-    }
-  }
+  for (auto& part : parts) part = upper(std::move(part));
+  const std::string airport = parts[0];
+  auto procedures = statements::procedureTriples(parts, exact);
 
   GeneralRows found;
   try {
-    found = co_await db->withConnection(job(&readGeneral, text, exact, airport, sql, procedureArgs));
+    found = co_await db->withConnection(job(&readGeneral, text, exact, airport, procedures.text, procedures.args));
   } catch (const DbError&) {
     platform::log::exception("searching the navigation database", std::current_exception(), true);
     co_return DestinationList{};
