@@ -67,6 +67,14 @@ void BM_FindDestinationsExact(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDestinationsExact)->Unit(benchmark::kMillisecond);
 
+// A pasted page: an identifier followed by 100,000 blanks. The search reads only its beginning.
+void BM_FindDestinationsLongText(benchmark::State& state) {
+  auto& db = helper();
+  const std::string text = "KBOS" + std::string(100'000, ' ');
+  for (auto _ : state) benchmark::DoNotOptimize(runTask(db.findDestinations(text)).size());
+}
+BENCHMARK(BM_FindDestinationsLongText)->Unit(benchmark::kMillisecond);
+
 void BM_FindNearestAirportsWithRunways(benchmark::State& state) {
   auto& db = helper();
   const Coordinate positions[] = {{42.36, -71.0}, {38.8, -97.6}, {30.0, -40.0}};  // Boston, Kansas, mid-ocean

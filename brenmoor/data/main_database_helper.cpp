@@ -517,6 +517,7 @@ Task<std::shared_ptr<ProcedureDestination>> MainDatabaseHelper::findProcedure(st
 }
 
 Task<DestinationList> MainDatabaseHelper::findDestinations(std::string text, bool exact) {
+  text = search::capped(std::move(text));
   // 1. Radial and distance from a point: BOS090010.
   if (auto radial = search::findRadialForm(text)) {
     auto point = co_await radialSearch(text, radial->identifier, radial->radial, radial->distance);

@@ -55,7 +55,8 @@ class MainDatabaseHelper {
   platform::Task<std::shared_ptr<ProcedureDestination>> findProcedure(std::string text);
 
   // The search parser: radial and distance, "!address!", a coordinate text, else identifiers,
-  // airway and procedures.
+  // airway and procedures. It reads the text's first search::kMaxSearchText characters; "%" and "_"
+  // in it are plain characters, never wildcards.
   platform::Task<DestinationList> findDestinations(std::string text, bool exact = false);
 
   platform::Task<DestinationList> findNear(Coordinate position, double factor = kNearFactor);

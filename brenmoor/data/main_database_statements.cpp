@@ -16,6 +16,10 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 constexpr int kMaxFoldedLetters = 4;  // at most 16 ranges
 
+// The typed text's "%", "_" and the escape itself are plain characters of a LIKE pattern.
+constexpr char kLikeEscape = '\\';
+const std::string kLikeEscapeClause = "ESCAPE '\\'";
+
 int valueRank(const Value& v) {
   switch (v.index()) {
     case 0:
@@ -52,40 +56,48 @@ std::string nearWhere(const std::string& lat, const std::string& lon) {
 }
 
 std::string caseRanges(const std::string& column, const std::string& literal, int first, Args& args) {
+  // The head that narrows, and where its letters stand: case is expanded at those places only, each
+  // variant built once from the head, so the work is the head's length times the variants.
   std::string head;
-  int letters = 0;
+  std::vector<std::size_t> letters;
   for (char c : literal) {
     if (static_cast<unsigned char>(c) >= 0x80) break;  // LIKE reads UTF-8 characters there: no byte ranges
-    if (isAsciiLetter(c) && ++letters > kMaxFoldedLetters) break;
+    if (isAsciiLetter(c)) {
+      if (static_cast<int>(letters.size()) == kMaxFoldedLetters) break;
+      letters.push_back(head.size());
+    }
     head += c;
   }
   if (head.empty()) return {};
-  std::vector<std::string> variants{""};
-  for (char c : head) {
-    std::vector<std::string> next;
-    for (const auto& v : variants) {
-      if (isAsciiLetter(c)) {
-        next.push_back(v + static_cast<char>(c | 0x20));
-        next.push_back(v + static_cast<char>(c & ~0x20));
-      } else {
-        next.push_back(v + c);
-      }
-    }
-    variants = std::move(next);
-  }
+  const std::size_t count = std::size_t{1} << letters.size();
   std::string sql = "(";
-  for (std::size_t i = 0; i < variants.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string variant = head;
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      char& c = variant[letters[k]];
+      c = static_cast<char>((i >> k) & 1 ? (c & ~0x20) : (c | 0x20));
+    }
     // Every text that begins with the variant lies in [variant, variant with its last byte + 1):
     // the head is ASCII, so the last byte is below 0x7F and does not overflow.
-    std::string high = variants[i];
+    std::string high = variant;
     high.back() = static_cast<char>(high.back() + 1);
     int low = first + static_cast<int>(2 * i);
     if (i) sql += " OR ";
     sql += "(" + column + " >= ?" + std::to_string(low) + " AND " + column + " < ?" + std::to_string(low + 1) + ")";
-    args.emplace_back(std::in_place_type<std::string>, variants[i]);
+    args.emplace_back(std::in_place_type<std::string>, std::move(variant));
     args.emplace_back(std::in_place_type<std::string>, std::move(high));
   }
   return sql + ")";
+}
+
+std::string likePrefix(const std::string& text) {
+  std::string pattern;
+  pattern.reserve(text.size() + 1);
+  for (char c : text) {
+    if (c == kLikeEscape || c == '%' || c == '_') pattern += kLikeEscape;
+    pattern += c;
+  }
+  return pattern + '%';
 }
 
 std::string trimmedEquals(const std::string& column, const std::string& value, int first, Args& args) {
@@ -98,11 +110,10 @@ std::string trimmedEquals(const std::string& column, const std::string& value, i
 }
 
 Statement identifierRows(const std::string& table, const std::string& text, bool exact) {
-  Statement s{"", {exact ? text : text + "%"}};
-  std::string where = exact ? "LocationID = ?1" : "LocationID LIKE ?1";
+  Statement s{"", {exact ? text : likePrefix(text)}};
+  std::string where = exact ? "LocationID = ?1" : "LocationID LIKE ?1 " + kLikeEscapeClause;
   if (!exact) {
-    std::string literal = text.substr(0, text.find_first_of("%_"));
-    auto narrow = caseRanges("LocationID", literal, 2, s.args);
+    auto narrow = caseRanges("LocationID", text, 2, s.args);
     if (!narrow.empty()) where = narrow + " AND " + where;
   }
   s.text = "SELECT LocationID, FacilityName, Type, ARPLongitude, ARPLatitude FROM " + table + " WHERE " + where +
@@ -124,8 +135,8 @@ Statement procedureTriples(const std::vector<std::string>& parts, bool exact) {
       s.text += " AND IFNULL(TRIM(sid_star_approach_identifier), '') = ?2 AND IFNULL(TRIM(transition_identifier), '') = ''";
       s.args[1] = parts[1];
     } else {
-      s.text += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2";
-      s.args[1] = parts[1] + "%";
+      s.text += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2 " + kLikeEscapeClause;
+      s.args[1] = likePrefix(parts[1]);
     }
   } else if (parts.size() >= 3) {
     if (exact) {
@@ -133,10 +144,10 @@ Statement procedureTriples(const std::vector<std::string>& parts, bool exact) {
       s.args[1] = parts[1];
       s.args[2] = parts[2];
     } else {
-      s.text += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2 "
-                "AND IFNULL(TRIM(transition_identifier), '') LIKE ?3";
-      s.args[1] = parts[1] + "%";
-      s.args[2] = parts[2] + "%";
+      s.text += " AND IFNULL(TRIM(sid_star_approach_identifier), '') LIKE ?2 " + kLikeEscapeClause +
+                " AND IFNULL(TRIM(transition_identifier), '') LIKE ?3 " + kLikeEscapeClause;
+      s.args[1] = likePrefix(parts[1]);
+      s.args[2] = likePrefix(parts[2]);
     }
   }
   return s;

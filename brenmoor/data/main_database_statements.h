@@ -26,10 +26,14 @@ std::string nearWhere(const std::string& lat, const std::string& lon);
 // identifiers can be counted on. SQLite uses those neither for a case-blind LIKE nor for
 // COLLATE NOCASE, so a search would read whole tables. caseRanges() gives a condition that such an
 // index can serve: the rows whose `column` begins with one of the letter-case variants of
-// `literal` (the pattern's part before its first wildcard). It is a superset of the true matches
+// `literal` (the text the pattern begins with). It is a superset of the true matches
 // (letters past the fourth and bytes past the first non-ASCII one are not narrowed), so the query
 // keeps its exact condition beside it. Bound from ?`first` on; the empty text when nothing narrows.
 std::string caseRanges(const std::string& column, const std::string& literal, int first, platform::db::Args& args);
+
+// The LIKE pattern of the texts that begin with `text`, its "%" and "_" taken as plain characters;
+// the statement adds ESCAPE '\' after the LIKE.
+std::string likePrefix(const std::string& text);
 
 // TRIM(column) = ?`first` in a form that a plain index on the column can serve: a text whose trimmed
 // form is the value either begins with it followed only by blanks, or begins with a blank. Binds
@@ -43,7 +47,8 @@ struct Statement {
 };
 
 // The identifier search in one table: LocationID, FacilityName, Type, ARPLongitude and ARPLatitude
-// of the rows whose LocationID equals the text (exact) or begins with it in any ASCII letter case,
+// of the rows whose LocationID equals the text (exact) or begins with it in any ASCII letter case
+// ("%" and "_" are plain characters),
 // in the identifier order (Type, then the other columns). The last argument, the most rows, is left
 // for the caller to bind.
 Statement identifierRows(const std::string& table, const std::string& text, bool exact);

@@ -1,5 +1,8 @@
 #include "brenmoor/data/search_text.h"
 
+#include "platform/log/log.h"
+#include "platform/text/utf8.h"
+
 namespace brenmoor::data::search {
 
 namespace {
@@ -8,6 +11,16 @@ bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') |
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+std::string capped(std::string text) {
+  if (text.size() <= kMaxSearchText) return text;  // bytes: never fewer than characters
+  std::string cut = platform::text::cutCodePoints(text, kMaxSearchText);
+  if (cut.size() < text.size()) {
+    platform::log::debug("search text of " + std::to_string(text.size()) + " bytes cut to its first " +
+                         std::to_string(kMaxSearchText) + " characters");
+  }
+  return cut;
+}
 
 std::string upper(std::string s) {
   for (char& c : s) {

@@ -2,11 +2,19 @@
 // The search parser's reading of a typed text: the radial-and-distance form, the address form and the
 // dotted airport.procedure.transition form. Pure text work; the queries are MainDatabaseHelper's.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace brenmoor::data::search {
+
+// The most characters of a text that a search reads: more than any identifier, procedure or street
+// address holds, and few enough that a pasted page cannot hold the database worker.
+inline constexpr std::size_t kMaxSearchText = 256;
+
+// The text's first kMaxSearchText characters (whole UTF-8 sequences).
+std::string capped(std::string text);
 
 // ASCII letters upper-cased; every other byte as it is.
 std::string upper(std::string s);

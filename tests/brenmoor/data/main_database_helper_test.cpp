@@ -189,9 +189,10 @@ TEST_F(MainDatabaseHelperTest, IdentifierSearch) {
   EXPECT_EQ(ids(search("LWM")), (std::vector<std::string>{"LWM"}));
   EXPECT_EQ(search("GDM", true).size(), 2u);
 
-  // The user's "%" and "_" act as wildcards of the prefix search; quotes are plain text.
-  EXPECT_EQ(ids(search("K_ED")), (std::vector<std::string>{"KBED"}));
-  EXPECT_TRUE(search("K'; DROP TABLE fix; --").empty());
+  // "%", "_" and the backslash are plain characters of the prefix search, as quotes are.
+  for (const std::string text : {"K_ED", "K_OS", "%", "_", "%BOS", "KB%", "\\", "KB\\%", "K'; DROP TABLE fix; --"}) {
+    EXPECT_TRUE(search(text).empty()) << text;
+  }
   EXPECT_TRUE(runTask(db().findFix("LUCOS")));
 }
 
@@ -222,6 +223,11 @@ TEST_F(MainDatabaseHelperTest, ProcedureSearchForms) {
       {"KBOS.ILS04R.A", true, {}},
       {"KBOS.B.E.X", false, {"KBOS.BLZZR6.ENE"}},
       {"KXXX", false, {}},  // procedures of an airport that is not in the database are not listed
+      // "%" and "_" in a part are plain characters.
+      {"KBOS.%", false, {}},
+      {"KBOS.I_S", false, {}},
+      {"KBOS.ILS04R.%", false, {}},
+      {"KBOS.%.%", false, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ids(search(c.text, c.exact)), c.expected) << c.text;
@@ -236,6 +242,22 @@ TEST_F(MainDatabaseHelperTest, ProcedureSearchForms) {
   EXPECT_EQ(kbos[1]->coordinate, kBos);
   // Exact and lower case: no identifier row, but the procedures of KBOS.
   EXPECT_EQ(ids(search("kbos", true)), all);
+}
+
+TEST_F(MainDatabaseHelperTest, PastedPagesAnswerAndLeaveTheDatabaseFree) {
+  // Texts of 100 KB, far past any identifier: each search answers within the usual wait (the one
+  // database worker is not held), finds nothing, and the next search finds as before.
+  const std::size_t n = 100'000;
+  const std::vector<std::string> texts = {"KBOS" + std::string(n, ' '), "K B O S" + std::string(n, '-'),
+                                          "KBOS." + std::string(n, ' '), "V16" + std::string(n, '.'),
+                                          std::string(n, 'k'), "KB" + std::string(n, '%'),
+                                          "K" + std::string(n, '\xe9')};
+  for (const auto& text : texts) {
+    for (bool exact : {false, true}) {
+      EXPECT_TRUE(search(text, exact).empty()) << text.substr(0, 8) << "... exact " << exact;
+    }
+  }
+  EXPECT_EQ(ids(search("KBED")), (std::vector<std::string>{"KBED"}));
 }
 
 TEST_F(MainDatabaseHelperTest, AddressFormAsksTheServiceAndFallsThrough) {
@@ -476,15 +498,17 @@ TEST_P(GeneratedNavDbTest, IdentifierSearchEqualsTheUnionOfWholeTables) {
            ", ARPLongitude, ARPLatitude FROM fix WHERE " + cond + " ORDER BY Type ASC LIMIT 20";
   };
   std::vector<std::string> texts = {"", "K", "k", "KB", "kB", "Kb", "KBO", "kbos", "KBOS", "B", "0", "9", "KBXX",
-                                    "KB0", "K_", "_B", "%", "K%S", "KBOSA", "X", "ZZ", "é", "K\xc3", "'", "KB00"};
+                                    "KB0", "K_", "_B", "%", "K%S", "\\", "K\\%", "KBOSA", "X", "ZZ", "é", "K\xc3", "'", "KB00"};
   for (char a : std::string("KBOSAX019kbo")) {
     for (char b : std::string("KBOSAX019_")) texts.push_back(std::string{a, b});
   }
   int compared = 0;
   for (const auto& text : texts) {
     for (bool exact : {false, true}) {
+      // Not exact: the identifier begins with the text, ASCII letters without case, every other
+      // character (wildcards of LIKE included) as it is.
       auto expected = exact ? reference(unionOf("LocationID = ?1"), {text})
-                            : reference(unionOf("LocationID LIKE ?1"), {text + "%"});
+                            : reference(unionOf("substr(LocationID, 1, length(?1)) = ?1 COLLATE NOCASE"), {text});
       auto found = runTask(MainDatabaseHelper::instance().findDestinations(text, exact));
       std::vector<std::vector<std::string>> got;
       for (const auto& d : found) got.push_back({d->locationID, d->facilityName, d->type});
