@@ -9,6 +9,7 @@
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/core/path_utils.h"
 #include "platform/async/worker.h"
+#include "platform/image/picture_decode.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
@@ -35,19 +36,7 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 PixbufPtr decode(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-  if (error) g_clear_error(&error);
-  ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
-  if (error) g_clear_error(&error);
-  PixbufPtr picture;
-  if (ok) {
-    if (GdkPixbuf* p = gdk_pixbuf_loader_get_pixbuf(loader)) picture = adopt(GDK_PIXBUF(g_object_ref(p)));
-  }
-  g_object_unref(loader);
-  return picture;
+  return platform::image::decodePixbuf(bytes, {PlateLoader::kMaxPlateSide, PlateLoader::kMaxPlateSide});
 }
 
 bool isBlankPrefix(std::string_view prefix) {
@@ -157,7 +146,13 @@ PlateLoader::Picture PlateLoader::readPicture(const std::string& path, const std
   auto bytes = readFile(path);
   PixbufPtr image = bytes ? decode(*bytes) : nullptr;
   if (!image) {
-    // No file, no folder, or bytes that are no picture: the black placeholder, never referenced.
+    // No file, no folder, bytes that are no picture, or a picture too large to hold: the black
+    // placeholder, never referenced.
+    if (bytes) {
+      platform::log::warning("plate " + path + " is not shown: not a picture, or larger than the limit");
+    } else {
+      platform::log::debug("plate " + path + " cannot be read");
+    }
     bytes = readFile(placeholderPath);
     image = bytes ? decode(*bytes) : nullptr;
     if (!image) {

@@ -10,6 +10,8 @@
 // Any other count, a part that is not a decimal number, a zero or non-finite scale (dx, dy, or the
 // affine map's determinant) or any non-finite number: no geo-reference.
 //
+// A plate picture is read with its size checked from its header first (see kMaxPlateSide).
+//
 // Loads are latest-wins: a load works in locals and commits every plate field at once, then bumps
 // `plateNotifier`, only when no newer load has started; a load overtaken by a newer one completes
 // when the newest has. Main thread only.
@@ -37,6 +39,10 @@ using PixbufPtr = std::shared_ptr<GdkPixbuf>;
 
 class PlateLoader {
  public:
+  // The largest plate picture taken, on either side: real plates stay far below it (a picture of
+  // this size takes 256 MB decoded). A larger one is shown as the placeholder.
+  static constexpr int kMaxPlateSide = 8000;
+
   // Where the plate's airport and picture come from; the defaults ask the navigation database and
   // PathUtils::getPlatePath. Tests replace them.
   using AirportLookup = std::function<platform::Task<std::shared_ptr<Destination>>(std::string airport)>;

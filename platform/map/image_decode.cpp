@@ -6,16 +6,16 @@
 
 #include <cstring>
 
+#include "platform/image/picture_decode.h"
+#include "platform/log/log.h"
 #include "platform/map/vector_layers.h"
 
 namespace platform::map {
 
 namespace {
 
-bool isWebp(std::string_view b) { return b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP"; }
-
 std::shared_ptr<cairo_surface_t> newSurface(int w, int h) {
-  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return nullptr;
+  if (w <= 0 || h <= 0) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
@@ -55,10 +55,12 @@ std::shared_ptr<cairo_surface_t> fromPixbuf(GdkPixbuf* pb) {
 
 }  // namespace
 
-std::shared_ptr<cairo_surface_t> decodeWebp(std::string_view bytes) {
+std::shared_ptr<cairo_surface_t> decodeWebp(std::string_view bytes, int maxSide) {
+  if (image::formatOf(bytes) != image::Format::Webp) return nullptr;
+  const auto size = image::sizeWithin(bytes, {maxSide, maxSide});
+  if (!size) return nullptr;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  int w = 0, h = 0;
-  if (!WebPGetInfo(data, bytes.size(), &w, &h)) return nullptr;
+  const int w = size->width, h = size->height;
   auto surface = newSurface(w, h);
   if (!surface) return nullptr;
   cairo_surface_flush(surface.get());
@@ -76,37 +78,26 @@ std::shared_ptr<cairo_surface_t> decodeWebp(std::string_view bytes) {
   config.output.u.RGBA.size = std::size_t(config.output.u.RGBA.stride) * h;
   const VP8StatusCode status = WebPDecode(data, bytes.size(), &config);
   WebPFreeDecBuffer(&config.output);
-  if (status != VP8_STATUS_OK) return nullptr;
+  if (status != VP8_STATUS_OK) {
+    platform::log::debug("WebP picture not decoded: status " + std::to_string(int(status)));
+    return nullptr;
+  }
   cairo_surface_mark_dirty(surface.get());
   return surface;
 }
 
-std::shared_ptr<cairo_surface_t> decodeImage(std::string_view bytes) {
+std::shared_ptr<cairo_surface_t> decodeImage(std::string_view bytes, int maxSide) {
   if (bytes.empty()) return nullptr;
-  if (isWebp(bytes)) return decodeWebp(bytes);
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* error = nullptr;
-  const bool written =
-      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
-  g_clear_error(&error);
-  const bool closed = gdk_pixbuf_loader_close(loader, &error);
-  g_clear_error(&error);
-  std::shared_ptr<cairo_surface_t> out;
-  if (written && closed) {
-    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pb && gdk_pixbuf_get_width(pb) <= kMaxImageSide && gdk_pixbuf_get_height(pb) <= kMaxImageSide) {
-      out = fromPixbuf(pb);
-    }
-  }
-  g_object_unref(loader);
-  return out;
+  if (image::formatOf(bytes) == image::Format::Webp) return decodeWebp(bytes, maxSide);
+  auto pixbuf = image::decodePixbuf(bytes, {maxSide, maxSide});
+  return pixbuf ? fromPixbuf(pixbuf.get()) : nullptr;
 }
 
-std::shared_ptr<cairo_surface_t> loadImageFile(const std::string& path) {
+std::shared_ptr<cairo_surface_t> loadImageFile(const std::string& path, int maxSide) {
   gchar* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
-  auto out = decodeImage(std::string_view(contents, length));
+  auto out = decodeImage(std::string_view(contents, length), maxSide);
   g_free(contents);
   return out;
 }

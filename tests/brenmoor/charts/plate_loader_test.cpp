@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/async/testing/run_loop.h"
+#include "tests/platform/image/picture_files.h"
 
 using namespace brenmoor;
 using platform::testing::runTask;
@@ -159,6 +160,38 @@ TEST(PlateLoader, MissingPlateShowsThePlaceholder) {
   EXPECT_EQ(f.loader.plateNotifier.value(), 3);
   EXPECT_EQ(*f.loader.plateBytes, black);
   EXPECT_FALSE(f.loader.plateGeoReference);
+}
+
+TEST(PlateLoader, PicturesOverTheLimitShowThePlaceholder) {
+  const int most = PlateLoader::kMaxPlateSide;
+  struct Case {
+    const char* name;
+    int width, height;
+    bool shown;
+  } cases[] = {
+      {"wide, at the limit", most, 10, true},
+      {"tall, at the limit", 10, most, true},
+      {"one column over", most + 1, 10, false},
+      {"one row over", 10, most + 1, false},
+      {"16000 x 16000 (31 KB on disk, 768 MB decoded)", 16000, 16000, false},
+  };
+  std::ifstream in(fs::path(BRENMOOR_SOURCE_DIR) / "assets/images/black.png", std::ios::binary);
+  const std::string black((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const std::string bytes = picturetest::blackPng(c.width, c.height);
+    fs::create_directories(f.plate("KOKC", "ILS RWY 17L").parent_path());
+    std::ofstream(f.plate("KOKC", "ILS RWY 17L"), std::ios::binary) << bytes;
+    runTask(f.loader.loadPlate("KOKC", "ILS RWY 17L"));
+    EXPECT_EQ(f.loader.plateNotifier.value(), 1);
+    ASSERT_TRUE(f.loader.plateImage);
+    ASSERT_TRUE(f.loader.plateBytes);
+    EXPECT_EQ(gdk_pixbuf_get_width(f.loader.plateImage.get()), c.shown ? c.width : 16);
+    EXPECT_EQ(*f.loader.plateBytes == bytes, c.shown);
+    EXPECT_EQ(*f.loader.plateBytes == black, !c.shown);
+    EXPECT_FALSE(f.loader.plateGeoReference);
+  }
 }
 
 TEST(PlateLoader, OverlappingLoadsKeepTheNewest) {

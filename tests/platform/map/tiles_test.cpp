@@ -13,6 +13,7 @@
 #include "platform/map/tile_provider.h"
 #include "platform/map/tile_store.h"
 #include "platform/time/clock.h"
+#include "tests/platform/image/picture_files.h"
 
 using namespace platform::map;
 using maptest::Canvas;
@@ -75,6 +76,29 @@ TEST(ImageDecode, WebpIsDecodedPremultipliedInCairosOrder) {
     EXPECT_FALSE(decodeImage(bad));
   }
   EXPECT_FALSE(loadImageFile("/nonexistent/tile.webp"));
+}
+
+TEST(ImageDecode, TilesOverTheLimitAreRefused) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"WebP at the limit", maptest::solidWebp(kMaxTileSide, kMaxTileSide, 1, 2, 3), true},
+      {"WebP one column over", maptest::solidWebp(kMaxTileSide + 1, 16, 1, 2, 3), false},
+      {"WebP of 2048 x 2048", maptest::solidWebp(2048, 2048, 1, 2, 3), false},
+      {"WebP header of 8192 x 8192", picturetest::webpHeader(8192, 8192), false},
+      {"PNG at the limit", picturetest::blackPng(kMaxTileSide, kMaxTileSide), true},
+      {"PNG one row over", picturetest::blackPng(16, kMaxTileSide + 1), false},
+  };
+  for (const auto& c : cases) {
+    auto surface = decodeImage(c.bytes);
+    EXPECT_EQ(bool(surface), c.taken) << c.name;
+    if (surface) {
+      EXPECT_EQ(cairo_image_surface_get_height(surface.get()), kMaxTileSide) << c.name;
+    }
+  }
 }
 
 TEST(LruCache, EvictsTheLeastRecentlyUsed) {
@@ -216,6 +240,30 @@ TEST(FileTiles, TurnedViewportIsCoveredAndMissingTilesStayEmptyWithoutPlaceholde
   Canvas blank(512, 512);
   paintSettled(empty, cornerCamera(3, 4, 4, 3), blank);
   EXPECT_EQ(blank.at(256, 256), 0u);
+}
+
+TEST(FileTiles, OversizedTilesShowThePlaceholder) {
+  TempDir dir;
+  // 437 KB on disk, 60000 x 60000 (10 GB) decoded: a PNG under the WebP name.
+  maptest::writeFile(dir / "t/2/0/0.webp", picturetest::blackPng(60000, 60000));
+  maptest::writeFile(dir / "t/2/1/0.webp", maptest::solidWebp(2048, 2048, 9, 9, 9));
+  maptest::writeFile(dir / "t/2/2/0.webp", tileWebp(2, 0));
+  maptest::writeFile(dir / "dl.png", maptest::solidPng(64, 64, 0xFF00FF00));
+  FileTileOptions o;
+  o.pathTemplate = dir / "t/{z}/{x}/{y}.webp";
+  const std::string placeholder = dir / "dl.png";
+  o.placeholderPath = [placeholder](const TileId&) { return placeholder; };
+  FileTileProvider provider(o);
+  for (int x : {0, 1}) {
+    const TileResult result = runTask(provider.load({2, x, 0}, {}));
+    EXPECT_TRUE(result.placeholder) << x;
+    ASSERT_TRUE(result.image) << x;
+    EXPECT_EQ(cairo_image_surface_get_width(result.image.get()), 64) << x;
+  }
+  const TileResult fine = runTask(provider.load({2, 2, 0}, {}));
+  EXPECT_FALSE(fine.placeholder);
+  ASSERT_TRUE(fine.image);
+  EXPECT_EQ(cairo_image_surface_get_width(fine.image.get()), 256);
 }
 
 class NetworkTiles : public ::testing::Test {
