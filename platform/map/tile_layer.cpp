@@ -53,13 +53,21 @@ void drawSurface(cairo_t* cr, cairo_surface_t* image, double dx, double dy, doub
   cairo_restore(cr);
 }
 
+// What a kept tile costs the cache: its picture's pixels, and a little for the entry itself (so that
+// remembered failures are bounded too).
+std::size_t cachedCost(const std::shared_ptr<cairo_surface_t>& image) {
+  constexpr std::size_t kEntry = 256;
+  if (!image) return kEntry;
+  return kEntry + std::size_t(cairo_image_surface_get_stride(image.get())) * cairo_image_surface_get_height(image.get());
+}
+
 }  // namespace
 
 TileLayer::TileLayer(std::shared_ptr<TileProvider> provider, TileLayerOptions options, const Clock& clock)
     : provider_(std::move(provider)),
       options_(options),
       clock_(clock),
-      cache_(options.cacheTiles) {
+      cache_(options.cacheBytes, [](const Cached& c) { return cachedCost(c.image); }) {
   options_.maxNativeZoom = std::max(options_.minNativeZoom, options_.maxNativeZoom);
 }
 
@@ -103,16 +111,11 @@ std::vector<TileId> TileLayer::visibleTiles(const MapCamera& camera) const {
 void TileLayer::update(const MapCamera& camera) { updateFor(visibleTiles(camera)); }
 
 void TileLayer::updateFor(const std::vector<TileId>& tiles) {
+  std::vector<TileId> ids;
   std::unordered_set<TileId, TileIdHash> wanted;
-  const std::int64_t now = clock_.monotonicMs();
   for (const auto& t : tiles) {
     const TileId id{t.z, wrapColumn(t.x, t.z), t.y};
-    wanted.insert(id);
-    if (pending_.contains(id)) continue;
-    if (const Cached* c = cache_.peek(id)) {
-      if (c->image || now - c->failedAtMs < options_.retryAfterMs) continue;
-    }
-    request(id);
+    if (wanted.insert(id).second) ids.push_back(id);
   }
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (wanted.contains(it->first)) {
@@ -121,6 +124,16 @@ void TileLayer::updateFor(const std::vector<TileId>& tiles) {
     }
     it->second.cancel.cancel();
     it = pending_.erase(it);
+  }
+  // Known before the requests, which may finish at once: what arrives never evicts what is on screen.
+  onScreen_ = std::move(wanted);
+  const std::int64_t now = clock_.monotonicMs();
+  for (const auto& id : ids) {
+    if (pending_.contains(id)) continue;
+    if (const Cached* c = cache_.peek(id)) {
+      if (c->image || now - c->failedAtMs < options_.retryAfterMs) continue;
+    }
+    request(id);
   }
 }
 
@@ -144,7 +157,8 @@ void TileLayer::finished(const TileId& id, std::uint64_t serial, const TileResul
   auto it = pending_.find(id);
   if (it == pending_.end() || it->second.serial != serial) return;  // cancelled, or superseded
   pending_.erase(it);
-  cache_.put(id, Cached{result.image, failed ? clock_.monotonicMs() : 0});
+  cache_.put(id, Cached{result.image, failed ? clock_.monotonicMs() : 0},
+             [this](const TileId& kept) { return onScreen_.contains(kept); });
   if (result.image) requestRepaint();
 }
 

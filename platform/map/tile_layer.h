@@ -5,9 +5,10 @@
 // zoom limits: above maxNativeZoom the tiles of that zoom are scaled up (over-zoom), below
 // minNativeZoom those of that zoom are scaled down. The tiles that cover the viewport (turned or
 // not) are requested nearest the centre first; a requested tile that leaves the view before it
-// arrives is cancelled. Decoded tiles are kept in a bounded LRU; while a tile is on its way the
-// nearest loaded ancestor is drawn scaled in its place. A tile that could not be had is retried only
-// after retryAfterMs. Main thread only.
+// arrives is cancelled. Decoded tiles are kept in an LRU bounded by the bytes their pictures take
+// (the tiles on screen are never evicted for others); while a tile is on its way the nearest loaded
+// ancestor is drawn scaled in its place. A tile that could not be had is retried only after
+// retryAfterMs. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,7 @@ namespace platform::map {
 struct TileLayerOptions {
   int minNativeZoom = 0;
   int maxNativeZoom = 19;
-  std::size_t cacheTiles = 160;     // decoded tiles kept
+  std::size_t cacheBytes = 40u << 20;  // decoded pictures kept: 160 tiles of 256 × 256
   std::int64_t retryAfterMs = 30000;
   int maxTilesPerFrame = 400;       // a guard against absurd viewports
 };
@@ -51,6 +52,8 @@ class TileLayer : public MapLayer {
 
   std::size_t pendingCount() const { return pending_.size(); }
   std::size_t cachedCount() const { return cache_.size(); }
+  // What the kept tiles take, pictures and bookkeeping.
+  std::size_t cachedBytes() const { return cache_.total(); }
   // Drops every decoded tile (the store is left alone); they are requested again when drawn.
   void reload();
 
@@ -80,6 +83,7 @@ class TileLayer : public MapLayer {
   const Clock& clock_;
   LruCache<TileId, Cached, TileIdHash> cache_;
   std::unordered_map<TileId, Pending, TileIdHash> pending_;
+  std::unordered_set<TileId, TileIdHash> onScreen_;  // the tiles the last update wanted
   std::uint64_t serial_ = 0;
   platform::Liveness alive_;
   PixelCanvas canvas_;  // where turned or scaled tiles are resampled

@@ -7,6 +7,7 @@
 #include <webp/encode.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,20 @@ inline std::string solidPng(int w, int h, std::uint32_t argb) {
       &bytes);
   cairo_surface_destroy(s);
   return bytes;
+}
+
+// An image surface of one colour (0xAARRGGBB, premultiplied).
+inline std::shared_ptr<cairo_surface_t> solidSurface(int w, int h, std::uint32_t argb) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * stride);
+    for (int x = 0; x < w; ++x) row[x] = argb;
+  }
+  cairo_surface_mark_dirty(s);
+  return std::shared_ptr<cairo_surface_t>(s, cairo_surface_destroy);
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

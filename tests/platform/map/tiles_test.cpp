@@ -115,6 +115,31 @@ TEST(LruCache, EvictsTheLeastRecentlyUsed) {
   EXPECT_EQ(*c.peek(1), "A");
 }
 
+TEST(LruCache, WeighsItsEntriesAndSparesThoseKept) {
+  // Entries cost their text's length; at most 10 in all.
+  LruCache<int, std::string> c(10, [](const std::string& v) { return v.size(); });
+  c.put(1, "aaaa");
+  c.put(2, "bbbb");
+  c.put(3, "cc");
+  EXPECT_EQ(c.total(), 10u);
+  c.put(4, "dd");  // 12: the least recent goes
+  EXPECT_FALSE(c.contains(1));
+  EXPECT_EQ(c.total(), 8u);
+  // Those kept stay, even over the capacity; the others go first.
+  auto keep = [](int k) { return k == 2 || k == 3; };
+  c.put(5, "eeeeee", keep);
+  EXPECT_TRUE(c.contains(2) && c.contains(3) && c.contains(5));
+  EXPECT_FALSE(c.contains(4));
+  EXPECT_EQ(c.total(), 12u);
+  // The entry just put stays whatever it costs; replacing one re-weighs it.
+  c.put(6, std::string(50, 'f'));
+  EXPECT_EQ(c.size(), 1u);
+  c.put(6, "f");
+  EXPECT_EQ(c.total(), 1u);
+  c.erase(6);
+  EXPECT_EQ(c.total(), 0u);
+}
+
 TEST(TileStore, StalenessByAFixedPeriodAndPurge) {
   TempDir dir;
   platform::FakeClock clock;
@@ -264,6 +289,50 @@ TEST(FileTiles, OversizedTilesShowThePlaceholder) {
   EXPECT_FALSE(fine.placeholder);
   ASSERT_TRUE(fine.image);
   EXPECT_EQ(cairo_image_surface_get_width(fine.image.get()), 256);
+}
+
+namespace {
+
+// Hands out a 512 × 512 picture (1 MiB) for every tile, at once, and counts what it was asked.
+class LargeTiles : public TileProvider {
+ public:
+  static constexpr std::size_t kBytes = 512 * 512 * 4;
+  platform::Task<TileResult> load(const TileId&, const platform::http::CancelHandle&) override {
+    ++loads;
+    return platform::Task<TileResult>::ready(TileResult{maptest::solidSurface(512, 512, 0xFF336699), false});
+  }
+  int loads = 0;
+};
+
+}  // namespace
+
+TEST(TileLayer, KeepsTilesWithinItsBytesButNeverEvictsThoseOnScreen) {
+  auto provider = std::make_shared<LargeTiles>();
+  TileLayer layer(provider, {.maxNativeZoom = 6, .cacheBytes = 12 * LargeTiles::kBytes});
+  Canvas canvas(512, 512);
+  // Along a row of the map, nine tiles a view (the four under it and the margin around): the layer
+  // keeps what twelve pictures take, not the hundred it is shown.
+  for (int x = 1; x < 40; ++x) {
+    const MapCamera camera = cornerCamera(6, x, 10, 6);
+    paintSettled(layer, camera, canvas);
+    EXPECT_LE(layer.cachedBytes(), 12 * LargeTiles::kBytes) << x;
+    EXPECT_GE(layer.cachedCount(), layer.visibleTiles(camera).size()) << x;
+  }
+  EXPECT_GE(provider->loads, 100);
+  EXPECT_EQ(canvas.at(256, 256), 0xFF336699u);
+
+  // A view whose tiles alone take more than the layer keeps: every one of them stays, is drawn, and
+  // none is asked for again (it would be, over and over, were it evicted for the next to arrive).
+  TileLayer tight(provider, {.maxNativeZoom = 6, .cacheBytes = 2 * LargeTiles::kBytes});
+  const MapCamera wide{tileNorthWest({6, 20, 20}), 6, 0, 1024, 1024};
+  Canvas big(1024, 1024);
+  paintSettled(tight, wide, big);
+  const int asked = provider->loads;
+  tight.paint(big.cr(), wide);
+  EXPECT_EQ(provider->loads, asked);
+  EXPECT_EQ(tight.pendingCount(), 0u);
+  EXPECT_EQ(tight.cachedCount(), tight.visibleTiles(wide).size());
+  for (auto [x, y] : {std::pair{5, 5}, {1018, 5}, {5, 1018}, {1018, 1018}}) EXPECT_EQ(big.at(x, y), 0xFF336699u);
 }
 
 class NetworkTiles : public ::testing::Test {
