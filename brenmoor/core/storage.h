@@ -218,7 +218,7 @@ class Storage final : public ReceivedDataSink {
   std::string dataDir;   // late
   std::string cacheDir;  // late
   GeoPosition position;
-  double ownshipVerticalSpeed = 0;
+  std::optional<double> ownshipVerticalSpeed;  // feet per minute; none when the receiver sent none
   bool ownshipAirborne = true;
   AppSettings settings;
   std::int64_t keyCounter = kFirstKey;

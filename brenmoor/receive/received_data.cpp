@@ -75,7 +75,7 @@ void ReceivedDataDispatcher::routeSentence(gdl90::Bytes sentence, std::int64_t n
   if (!fix) return;
   OwnShipFix out;
   out.address = fix->id;
-  out.verticalSpeed = 0;
+  out.verticalSpeed = 0.0;
   out.airborne = fix->altitude > kNmeaAirborneAboveMeters;
   out.position = makePosition(fix->coordinate, fix->altitude, fix->track, fix->speed, nowMs);
   out.nowMs = nowMs;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "brenmoor/receive/gdl90/bytes.h"
 #include "brenmoor/receive/gdl90/gdl90_buffer.h"
@@ -25,7 +26,7 @@ class UplinkMessage;
 // stored beside the position.
 struct OwnShipFix {
   std::int64_t address = 0;  // 24-bit own-ship address, or the NMEA identifier (0 when merged)
-  double verticalSpeed = 0;  // feet per minute; 2,000,000,000 when the report carried none
+  std::optional<double> verticalSpeed;  // feet per minute; none when the report carried none
   bool airborne = false;
   GeoPosition position;    // time stamp = nowMs, UTC; accuracies 0; not simulated
   std::int64_t nowMs = 0;  // reception time, milliseconds since the epoch

@@ -17,11 +17,7 @@ std::optional<ReportFields> ReportFields::decode(Bytes p) {
   if (horizontal != kHorizontalVelocityNone) f.speedMps = horizontal * kKnotsToMps;
 
   const std::uint32_t vertical = (static_cast<std::uint32_t>(p[14] & 0x0F) << 8) | p[15];
-  if ((p[14] & 0x08) && p[15] == 0) {
-    f.verticalSpeedFpm = kVerticalSpeedNone;
-  } else {
-    f.verticalSpeedFpm = signExtend(vertical, 12) * kVerticalStepFpm;
-  }
+  if (!((p[14] & 0x08) && p[15] == 0)) f.verticalSpeedFpm = signExtend(vertical, 12) * kVerticalStepFpm;
   f.track = p[16] * kTrackStepDegrees;
   return f;
 }

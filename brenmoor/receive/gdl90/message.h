@@ -60,8 +60,6 @@ struct ReportFields {
   static constexpr double kVerticalStepFpm = 64;
   static constexpr double kTrackStepDegrees = 360.0 / 256.0;
   static constexpr double kKnotsToMps = 0.514444;
-  // The wire value of "no vertical speed", kept as the system's own value for it.
-  static constexpr double kVerticalSpeedNone = 2000000000;
   static constexpr std::size_t kOwnShipLength = 17;
   static constexpr std::size_t kTrafficLength = 26;
 
@@ -70,7 +68,7 @@ struct ReportFields {
   std::optional<double> altitudeFeet;
   bool airborne = false;
   std::optional<double> speedMps;
-  double verticalSpeedFpm = 0;  // kVerticalSpeedNone when not sent
+  std::optional<double> verticalSpeedFpm;
   double track = 0;             // degrees, 0 to below 360
 
   // Decodes offsets 0 to 16; nullopt when the payload is shorter than 17 bytes.

@@ -3,6 +3,7 @@
 // gdl90::ReportFields in message.h (offsets 0 to 16 are read).
 
 #include <cstdint>
+#include <optional>
 
 #include "brenmoor/receive/gdl90/message.h"
 
@@ -20,7 +21,7 @@ class OwnShipMessage : public Message {
   Coordinate coordinate;
   std::uint32_t address = 0;  // 24 bits
   double speed = 0;           // metres per second; 0 when not sent
-  double verticalSpeed = 0;   // feet per minute; ReportFields::kVerticalSpeedNone when not sent
+  std::optional<double> verticalSpeed;  // feet per minute; none when not sent
   double track = 0;           // degrees, 0 to below 360
   bool airborne = false;
 };

@@ -16,7 +16,7 @@ bool TrafficReportMessage::parse(gdl90::Bytes payload) {
   if (!f) return false;
   address = f->address;
   coordinate = f->coordinate;
-  altitude = f->altitudeFeet.value_or(kAltitudeNoneFeet);
+  altitude = f->altitudeFeet;
   airborne = f->airborne;
   if (f->speedMps) speed = *f->speedMps;
   verticalSpeed = f->verticalSpeedFpm;

@@ -3,6 +3,7 @@
 // (17 emitter category, 18-25 call sign).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "brenmoor/receive/gdl90/message.h"
@@ -11,7 +12,6 @@ namespace brenmoor {
 
 class TrafficReportMessage : public Message {
  public:
-  static constexpr double kAltitudeNoneFeet = 4095;
   static constexpr std::size_t kEmitterCategoryOffset = 17;
   static constexpr std::size_t kCallSignOffset = 18;
   static constexpr std::size_t kCallSignLength = 8;
@@ -19,11 +19,11 @@ class TrafficReportMessage : public Message {
   explicit TrafficReportMessage(platform::DateTime time) : Message(kTrafficReportId, time) {}
   bool parse(gdl90::Bytes payload) override;
 
-  double altitude = -305;  // feet; kAltitudeNoneFeet when not sent (always set by parse)
+  std::optional<double> altitude;  // feet; none when not sent
   Coordinate coordinate;
   std::uint32_t address = 0;  // 24 bits
   double speed = 0;           // metres per second; 0 when not sent
-  double verticalSpeed = 0;   // feet per minute; ReportFields::kVerticalSpeedNone when not sent
+  std::optional<double> verticalSpeed;  // feet per minute; none when not sent
   double track = 0;           // degrees, 0 to below 360
   std::string callSign;       // letters and digits only
   bool airborne = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "brenmoor/receive/gdl90/ahrs_message.h"
@@ -15,7 +16,7 @@ namespace {
 using test::ByteVector;
 
 constexpr std::int64_t kNowMs = 1706173200000;
-constexpr double kNone = gdl90::ReportFields::kVerticalSpeedNone;
+constexpr std::optional<double> kNone;
 
 template <typename T>
 std::unique_ptr<T> build(std::uint8_t id, const ByteVector& payload) {
@@ -34,10 +35,10 @@ TEST(TrafficReportMessage, InterfaceDocumentExample) {
   EXPECT_EQ(m->address, 0xAB4549u);
   EXPECT_NEAR(m->coordinate.latitude, 44.90707, 1e-5);
   EXPECT_NEAR(m->coordinate.longitude, -122.99486, 1e-5);
-  EXPECT_DOUBLE_EQ(m->altitude, 5000);
+  EXPECT_EQ(m->altitude, 5000.0);
   EXPECT_TRUE(m->airborne);
   EXPECT_NEAR(m->speed, 123 * 0.514444, 1e-9);
-  EXPECT_DOUBLE_EQ(m->verticalSpeed, 64);
+  EXPECT_EQ(m->verticalSpeed, 64.0);
   EXPECT_DOUBLE_EQ(m->track, 45);
   EXPECT_EQ(m->callSign, "N825V");
   EXPECT_EQ(m->emitterCategory, 1);
@@ -53,13 +54,17 @@ TEST(TrafficReportMessage, CallSignKeepsLettersAndDigitsOnly) {
   EXPECT_EQ(build<TrafficReportMessage>(Message::kTrafficReportId, p)->callSign, "aZ9");
 }
 
-TEST(TrafficReportMessage, MissingAltitudeIs4095Feet) {
+TEST(TrafficReportMessage, MissingAltitudeAndVerticalSpeedAreUnknown) {
   ByteVector p = test::exampleTrafficPayload();
   p[10] = 0xFF;
   p[11] = 0xF0;
+  p[14] = 0xB8;  // vertical velocity 0x800
+  p[15] = 0x00;
   const auto m = build<TrafficReportMessage>(Message::kTrafficReportId, p);
-  EXPECT_DOUBLE_EQ(m->altitude, 4095);
+  EXPECT_FALSE(m->altitude.has_value());
+  EXPECT_FALSE(m->verticalSpeed.has_value());
   EXPECT_FALSE(m->airborne);
+  EXPECT_NEAR(m->speed, 123 * 0.514444, 1e-9) << "the speed beside it is still read";
 }
 
 // An own-ship payload with chosen fields and everything else zero.
@@ -88,7 +93,9 @@ TEST(OwnShipMessage, DecodesFields) {
   struct Case {
     std::string name;
     ByteVector payload;
-    double latitude, longitude, altitude, speed, verticalSpeed, track;
+    double latitude, longitude, altitude, speed;
+    std::optional<double> verticalSpeed;
+    double track;
     bool airborne;
   };
   const std::vector<Case> cases = {
@@ -113,7 +120,7 @@ TEST(OwnShipMessage, DecodesFields) {
     EXPECT_DOUBLE_EQ(m->coordinate.longitude, c.longitude) << c.name;
     EXPECT_NEAR(m->altitude, c.altitude, 1e-9) << c.name;
     EXPECT_NEAR(m->speed, c.speed, 1e-9) << c.name;
-    EXPECT_DOUBLE_EQ(m->verticalSpeed, c.verticalSpeed) << c.name;
+    EXPECT_EQ(m->verticalSpeed, c.verticalSpeed) << c.name;
     EXPECT_DOUBLE_EQ(m->track, c.track) << c.name;
     EXPECT_EQ(m->airborne, c.airborne) << c.name;
   }

@@ -47,7 +47,7 @@ TEST_F(Dispatcher, OwnShipReportBecomesAFix) {
   ASSERT_EQ(sink.fixes.size(), 1u);
   const OwnShipFix& f = sink.fixes[0];
   EXPECT_EQ(f.address, 0xABCDEF);
-  EXPECT_DOUBLE_EQ(f.verticalSpeed, -64);
+  EXPECT_EQ(f.verticalSpeed, -64.0);
   EXPECT_TRUE(f.airborne);
   EXPECT_EQ(f.nowMs, clock.nowMs());
   EXPECT_DOUBLE_EQ(f.position.latitude, 45);
@@ -94,7 +94,7 @@ TEST_F(Dispatcher, NmeaSentencesInTheSameStreamGiveFixes) {
   ASSERT_EQ(sink.fixes.size(), 3u);
   const OwnShipFix& ggaFix = sink.fixes[1];
   EXPECT_EQ(ggaFix.address, 0);
-  EXPECT_EQ(ggaFix.verticalSpeed, 0);
+  EXPECT_EQ(ggaFix.verticalSpeed, 0.0);
   EXPECT_TRUE(ggaFix.airborne) << "545 m is above 100 m";
   EXPECT_NEAR(ggaFix.position.latitude, 48.1173, 1e-9);
   EXPECT_DOUBLE_EQ(ggaFix.position.altitude, 545);
