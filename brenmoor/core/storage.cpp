@@ -19,6 +19,7 @@
 #include "brenmoor/core/image_utils.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
+#include "platform/time/timers.h"
 
 namespace brenmoor {
 
@@ -89,7 +90,12 @@ Storage::Storage(Config config)
       area(Area::Sources{[this]() -> const AppSettings* { return &settings; },
                          [this]() -> WeatherCache* { return winds.get(); },
                          [this]() -> const WeatherCache* { return metar.get(); }, [this] { return units; }}),
-      trafficCache(clock_),
+      trafficCache(clock_, platform::RealTimers::instance(),
+                   TrafficCache::Sources{[this] {
+                                           return OwnShip{position,       ownshipAirborne, ownshipVerticalSpeed,
+                                                          ownshipAddress, lastExternalMs,  settings.unitSystem};
+                                         },
+                                         [this] { return settings.audibleAlertsEnabled; }}),
       positionStack(StackedFix{positionNotifier.value(), true}),
       gpsRecorder(clock_, [this] { return dataDir; }),
       lastPositionMs(clock_.nowMs()),
@@ -406,10 +412,7 @@ void Storage::putOwnShip(const OwnShipFix& fix) {
   gpsRecorder.add(fix.position);
 }
 
-void Storage::putTraffic(std::unique_ptr<TrafficReportMessage> report) {
-  if (report && static_cast<std::int64_t>(report->address) == ownshipAddress) return;  // ourselves
-  trafficCache.putTraffic(std::move(report));
-}
+void Storage::putTraffic(std::unique_ptr<TrafficReportMessage> report) { trafficCache.putTraffic(std::move(report)); }
 
 void Storage::putAttitude(const AhrsMessage& attitude) { attitude.setPfd(pfdData); }
 

@@ -814,6 +814,8 @@ void MapScreen::timeListen() {
     map_.queue_draw();
   }
   makeRemainingPath();
+  trafficView_.update(*trafficLayer_, storage_.trafficCache, northUp_, storage_.settings.audibleAlertsEnabled,
+                      storage_.positionNotifier.value().heading);
 }
 
 MapScreen::RouteShown MapScreen::routeShown() const {

@@ -29,6 +29,7 @@
 #include "brenmoor/map/map_layers.h"
 #include "brenmoor/map/ruler.h"
 #include "brenmoor/map/warnings_widget.h"
+#include "brenmoor/traffic/traffic_layer_view.h"
 #include "platform/http/http_client.h"
 #include "platform/map/map_widget.h"
 #include "platform/map/tile_layer.h"
@@ -216,6 +217,7 @@ class MapScreen : public Gtk::Overlay {
   // track, obstacles); empty until their builders fill them.
   std::shared_ptr<platform::map::MarkerLayer> geoJsonLayer_, weatherLayer_, tfrLayer_, plateLayer_, trafficLayer_,
       tracksLayer_, obstaclesLayer_;
+  TrafficLayerView trafficView_;
 
   // Widgets.
   platform::map::MapWidget map_;

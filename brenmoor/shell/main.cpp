@@ -13,6 +13,8 @@
 #include "brenmoor/shell/main_app.h"
 #include "brenmoor/core/storage.h"
 #include "brenmoor/core/wake_lock_view.h"
+#include "brenmoor/traffic/alert_audio.h"
+#include "brenmoor/traffic/traffic_alerts.h"
 #include "embedder/app_api.h"
 #include "platform/notify/value_notifier.h"
 
@@ -73,6 +75,8 @@ extern "C" void brenmoor_app_main(const BrenmoorEmbedderApi* api, int /*argc*/, 
 
   auto& config = brenmoor::Storage::processConfig();
   if (const char* assets = api->assets_path(api->binding)) config.assetsDir = assets;
+  // Spoken traffic alerts go through the host's audio plug-in.
+  brenmoor::TrafficAlerts::setAudio(std::make_shared<brenmoor::ChannelClipAudio>(api, config.assetsDir));
   config.wakeLock = std::make_shared<brenmoor::GtkWakeLock>(GTK_WIDGET(container));
   // Runs on the main loop; nothing is shown before it has finished.
   platform::detach(start(api), "starting the program");

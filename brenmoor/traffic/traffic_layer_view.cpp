@@ -1,0 +1,48 @@
+#include "brenmoor/traffic/traffic_layer_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brenmoor {
+
+void TrafficLayerView::update(platform::map::MarkerLayer& layer, const TrafficCache& traffic, bool northUp,
+                              bool alertsEnabled, double ownHeading) {
+  const auto targets = traffic.getTraffic();
+  std::vector<Shown> shown;
+  shown.reserve(targets.size());
+  for (const auto& t : targets) {
+    std::optional<int> relative;
+    if (t->altitudeDifference) relative = static_cast<int>(std::round(*t->altitudeDifference / 100));
+    shown.push_back(Shown{t->report.get(), t->alertLevel, relative});
+  }
+  const bool turned = !northUp && ownHeading != heading_;
+  if (filled_ && shown == shown_ && northUp == northUp_ && alertsEnabled == alertsEnabled_ && !turned) return;
+  filled_ = true;
+  shown_ = std::move(shown);
+  northUp_ = northUp;
+  alertsEnabled_ = alertsEnabled;
+  heading_ = ownHeading;
+
+  std::vector<platform::map::Marker> markers;
+  markers.reserve(targets.size());
+  for (const auto& t : targets) {
+    TrafficIcon icon = t->getIcon(northUp, alertsEnabled, ownHeading);
+    // The box is laid about the symbol's centre, so that its centre falls on the position.
+    const double halfWidth = std::max(icon.anchorX, icon.width - icon.anchorX);
+    const double halfHeight = std::max(icon.anchorY, icon.height - icon.anchorY);
+    platform::map::Marker m;
+    m.point = {t->report->coordinate.latitude, t->report->coordinate.longitude};
+    m.width = 2 * halfWidth;
+    m.height = 2 * halfHeight;
+    m.alignment = platform::map::Alignment::Center;
+    m.rotationRule = platform::map::MarkerRotation::Upright;
+    m.paint = [icon, dx = halfWidth - icon.anchorX, dy = halfHeight - icon.anchorY](cairo_t* cr, double, double) {
+      cairo_translate(cr, dx, dy);
+      icon.paint(cr);
+    };
+    markers.push_back(std::move(m));
+  }
+  layer.setMarkers(std::move(markers));
+}
+
+}  // namespace brenmoor
