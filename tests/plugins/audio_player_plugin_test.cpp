@@ -13,6 +13,7 @@
 #include "plugins/audio_player/audio_player_plugin.h"
 #include "tests/embedder/channel_reply_support.h"
 #include "tests/embedder/test_app/test_app.h"
+#include "tests/plugins/fake_audio_view.h"
 
 namespace {
 
@@ -66,24 +67,10 @@ class AudioPlayerTest : public ::testing::Test {
 
   void SetUp() override {
     if (!encoded_) GTEST_SKIP() << "no MP3 encoder (lamemp3enc) to make the test clips";
-    BrenmoorProject* project = brenmoor_project_new();
-    brenmoor_project_set_app_library_path(project, BRENMOOR_TEST_APP);
-    brenmoor_project_set_assets_path(project, assets_.c_str());
-    const int before = test_app_entry_count();
-    view_ = brenmoor_view_new(project);
-    g_object_ref_sink(view_);
-    g_object_unref(project);
-    BrenmoorPluginRegistrar* registrar =
-        brenmoor_plugin_registry_get_registrar_for_plugin(brenmoor_view_get_registry(view_), audio_player::kRegistrarName);
-    audio_player::registerWithAudioSink(registrar, "fakesink sync=true");
-    g_object_unref(registrar);
-    ASSERT_TRUE(runUntil([&] { return test_app_entry_count() > before; }));
+    view_ = brenmoor::test::makeFakeAudioView(assets_);
+    ASSERT_NE(view_, nullptr);
   }
-  void TearDown() override {
-    if (view_ == nullptr) return;
-    gtk_widget_destroy(GTK_WIDGET(view_));
-    g_object_unref(view_);
-  }
+  void TearDown() override { brenmoor::test::destroyFakeAudioView(view_); }
 
   void send(const char* method, const json& args, Reply* reply) {
     invokeFromTestApp(audio_player::kChannel, method, args.dump().c_str(), reply);

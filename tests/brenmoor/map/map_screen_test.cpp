@@ -26,6 +26,7 @@
 #include "platform/map/tile_store.h"
 #include "platform/ui/navigator.h"
 #include "tests/platform/map/map_test_support.h"
+#include "tests/brenmoor/core/location_support.h"
 #include "tests/brenmoor/receive/datagram_support.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
@@ -39,26 +40,6 @@ using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 using test::sendDatagram;
-
-class Location final : public Storage::LocationService {
- public:
-  class Sub final : public GpsSubscription {
-   public:
-    void setOnData(std::function<void(const GeoPosition&)>) override {}
-    void setOnError(std::function<void(const std::string&)>) override {}
-    void cancel() override {}
-  };
-  std::unique_ptr<GpsSubscription> getStream() override { return std::make_unique<Sub>(); }
-  platform::Task<GeoPosition> getLastPosition() override {
-    GeoPosition p;
-    p.latitude = 38.5;
-    p.longitude = -97.5;
-    return platform::Task<GeoPosition>::ready(p);
-  }
-  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(false); }
-  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
-  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
-};
 
 // The own-ship report (id 10) of a position, track in degrees, ground speed in knots.
 std::vector<std::uint8_t> ownShip(double lat, double lon, double track, int knots = 100) {
@@ -134,7 +115,7 @@ class MapScreenTest : public ::testing::Test {
     c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
     c.clock = &clock_;
     c.ports = {0};
-    c.location = std::make_shared<Location>();
+    c.location = std::make_shared<test::QuietLocation>();
     c.startTimer = false;
     storage_ = std::make_unique<Storage>(std::move(c));
     runTask(storage_->init());
