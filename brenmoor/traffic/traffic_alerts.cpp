@@ -189,10 +189,10 @@ void TrafficAlerts::stopAudibleTrafficAlerts() {
 TrafficAlerts::TrafficAlerts(Environment environment, std::shared_ptr<ClipAudio> audio)
     : env_(environment), sequencePlayer_(std::make_shared<AudioSequencePlayer>(std::move(audio), *env_.timers)) {}
 
-TrafficAlerts::~TrafficAlerts() { *alive_ = false; }
+TrafficAlerts::~TrafficAlerts() { alive_.end(); }
 
 platform::Task<void> TrafficAlerts::loadAudio() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto player = sequencePlayer_;
   std::exception_ptr failure;
   try {
@@ -201,7 +201,7 @@ platform::Task<void> TrafficAlerts::loadAudio() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (failure) {
     loadFailed_ = true;
     startCompleter_.fail(failure);
@@ -258,8 +258,8 @@ void TrafficAlerts::processTrafficForAudibleAlerts(const Slots& slots, const Geo
     trafficKeys[address] = key;
   }
   if (added) {
-    platform::postToMain([alive = std::weak_ptr<bool>(alive_), this] {
-      if (auto a = alive.lock(); a && *a) runAudibleAlertsQueueProcessing();
+    platform::postToMain([alive = alive_.watch(), this] {
+      if (alive) runAudibleAlertsQueueProcessing();
     });
   }
 }
@@ -336,8 +336,8 @@ void TrafficAlerts::runAudibleAlertsQueueProcessing() {
   isPlaying = true;
   alertQueue.erase(alertQueue.begin() + static_cast<std::ptrdiff_t>(due));
   auto playing = sequencePlayer_->playAudioSequence(buildAlertSoundSequence(item));
-  playing.onDone([alive = std::weak_ptr<bool>(alive_), this, playing, address = item.address()] {
-    if (auto a = alive.lock(); !a || !*a) return;
+  playing.onDone([alive = alive_.watch(), this, playing, address = item.address()] {
+    if (!alive) return;
     if (playing.failed()) {
       // The message did not get out: the target may be spoken again at the next pass.
       platform::log::exception("A traffic alert could not be spoken", playing.error(), true);

@@ -25,6 +25,7 @@
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/traffic/alert_audio.h"
 #include "brenmoor/traffic/traffic.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/time/clock.h"
 #include "platform/time/timers.h"
@@ -152,7 +153,7 @@ class TrafficAlerts {
   static void addPositionAudio(std::vector<std::string>& clips, const AlertItem& item);
 
   Environment env_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   std::shared_ptr<AudioSequencePlayer> sequencePlayer_;
   platform::Completer<TrafficAlerts*> startCompleter_;
   bool loadFailed_ = false;

@@ -19,7 +19,7 @@ TrafficCache::TrafficCache(const platform::Clock& clock, platform::Timers& timer
     : clock_(clock), timers_(timers), sources_(std::move(sources)) {}
 
 TrafficCache::~TrafficCache() {
-  *alive_ = false;
+  alive_.end();
   if (startedAlerts_) TrafficAlerts::stopAudibleTrafficAlerts();
 }
 
@@ -77,8 +77,8 @@ void TrafficCache::putTraffic(std::unique_ptr<TrafficReportMessage> report) {
 }
 
 void TrafficCache::updateTrafficDistancesAndAlerts() {
-  platform::postToMain([alive = std::weak_ptr<bool>(alive_), this] {
-    if (auto a = alive.lock(); a && *a) recompute();
+  platform::postToMain([alive = alive_.watch(), this] {
+    if (alive) recompute();
   });
 }
 
@@ -107,7 +107,7 @@ void TrafficCache::handleAudibleAlerts() {
 }
 
 platform::Task<void> TrafficCache::runAlertPass() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   startedAlerts_ = true;
   TrafficAlerts* engine = nullptr;
   std::exception_ptr failure;
@@ -117,7 +117,7 @@ platform::Task<void> TrafficCache::runAlertPass() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (failure) {
     // This pass ends; the next one tries again with a fresh engine.
     noteStartFailure(failure);
@@ -135,8 +135,8 @@ platform::Task<void> TrafficCache::runAlertPass() {
   hold_ = timers_.after(kPassHoldMs, [this] {
     alertRunInProgress = false;
     if (!alertRerunPending) return;
-    platform::postToMain([alive = std::weak_ptr<bool>(alive_), this] {
-      if (auto a = alive.lock(); a && *a) handleAudibleAlerts();
+    platform::postToMain([alive = alive_.watch(), this] {
+      if (alive) handleAudibleAlerts();
     });
   });
 }

@@ -20,6 +20,7 @@
 #include "brenmoor/receive/gdl90/traffic_report_message.h"
 #include "brenmoor/traffic/traffic.h"
 #include "brenmoor/traffic/traffic_alerts.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/time/clock.h"
 #include "platform/time/timers.h"
@@ -80,7 +81,7 @@ class TrafficCache {
   platform::Timers& timers_;
   Sources sources_;
   Slots slots_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   platform::TimerHandle hold_;
   bool startedAlerts_ = false;
   std::string lastStartFailure_;

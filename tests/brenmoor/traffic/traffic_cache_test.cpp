@@ -13,6 +13,7 @@
 
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/log/testing/log_capture.h"
 #include "tests/brenmoor/traffic/traffic_test_support.h"
 
 namespace brenmoor {
@@ -319,6 +320,7 @@ TEST_F(TrafficCacheTest, AlertPassesRunAtMostOnceIn100Ms) {
 }
 
 TEST_F(TrafficCacheTest, ClipsThatFailToLoadEndThePassAndTheNextOneTriesAgain) {
+  platform::testing::LogCapture log;
   alertsOn = true;
   audio->missing = "tr_traffic.mp3";
   put(at(1, 1000));
@@ -326,11 +328,17 @@ TEST_F(TrafficCacheTest, ClipsThatFailToLoadEndThePassAndTheNextOneTriesAgain) {
   EXPECT_FALSE(cache->alertRerunPending);
   EXPECT_EQ(timers.pending(), 0u) << "no hold after a failed start";
   EXPECT_EQ(audio->loads, 1);
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, "no packaged clip tr_traffic.mp3"), 1u);
+  // The same failure again is not warned of twice.
+  put(at(3, 2000));
+  ASSERT_TRUE(runUntil([&] { return audio->loads == 2 && !cache->alertRunInProgress; }));
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, "no packaged clip"), 1u);
+  EXPECT_EQ(log.count(G_LOG_LEVEL_DEBUG, "no packaged clip"), 1u);
 
   audio->missing.clear();
   put(at(2, 1500));
   ASSERT_TRUE(runUntil([&] { return timers.pending() > 0; }));
-  EXPECT_EQ(audio->loads, 2) << "a fresh engine loaded again";
+  EXPECT_EQ(audio->loads, 3) << "a fresh engine loaded again";
   ASSERT_NE(TrafficAlerts::instance(), nullptr);
   EXPECT_TRUE(TrafficAlerts::instance()->isRunning);
 }
