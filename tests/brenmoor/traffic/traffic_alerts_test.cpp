@@ -68,6 +68,7 @@ class TrafficAlertsTest : public ::testing::Test {
     ASSERT_NE(engine, nullptr);
   }
   void TearDown() override {
+    audio->failAll();
     TrafficAlerts::stopAudibleTrafficAlerts();
     TrafficAlerts::setAudio(nullptr);
     TrafficAlerts::prefTrafficIdOption = TrafficAlerts::TrafficIdOption::none;

@@ -153,6 +153,7 @@ class TrafficCacheTest : public ::testing::Test {
  protected:
   void SetUp() override { TrafficAlerts::setAudio(audio); }
   void TearDown() override {
+    audio->failAll();
     TrafficAlerts::stopAudibleTrafficAlerts();
     TrafficAlerts::setAudio(nullptr);
   }

@@ -105,6 +105,14 @@ class FakeAudio final : public ClipAudio {
     c.fail(std::make_exception_ptr(std::runtime_error("playback_failed: broken clip")));
   }
 
+  // Fails every clip still waiting, and the ones that follow, so that nothing is left hanging.
+  void failAll() {
+    while (!pending.empty()) {
+      fail();
+      drain();
+    }
+  }
+
   // The file names played, in order.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
