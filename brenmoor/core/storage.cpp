@@ -106,8 +106,16 @@ Storage::Storage(Config config)
       location_(config_.location ? config_.location : locationServiceOf(gps)),
       dispatcher_(*this, clock_,
                   [this] { return units ? units->speedToMps : ReceivedDataDispatcher::kMaritimeSpeedToMps; }) {
-  route.setRecentRecorder([this, alive = alive_.watch()](const Destination& d) {
-    if (alive && userDb_) platform::detach(userDb_->addRecent(d.toMap()), "storing a recent destination");
+  route.setSources(PlanRoute::Sources{
+      .position = [this] { return position; },
+      .trueAirspeed = [this] { return settings.isInitialised() ? settings.getTas() : PlanRoute::kDefaultTrueAirspeed; },
+      .fuelBurn = [this] { return settings.isInitialised() ? settings.getFuelBurn() : PlanRoute::kDefaultFuelBurn; },
+      .winds = [this](const Coordinate& point, int forecastHour,
+                      double altitudeFeet) { return PlanRoute::windFrom(winds.get(), units.get(), point, forecastHour, altitudeFeet); },
+      .recordRecent =
+          [this, alive = alive_.watch()](const Destination& d) {
+            if (alive && userDb_) platform::detach(userDb_->addRecent(d.toMap()), "storing a recent destination");
+          },
   });
 }
 

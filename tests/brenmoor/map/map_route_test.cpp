@@ -25,7 +25,8 @@ class MapRouteTest : public ::testing::Test {
     route.addDirectTo(Waypoint(a));
     route.addDirectTo(Waypoint(b));
     // An airway entry of two points, flown at its first.
-    airwayPoints = {Destination::fromLatLng({39, -98}), Destination::fromLatLng({39.5, -98.5})};
+    airwayPoints = {std::make_shared<Destination>("V1", "Airway", "V1", Coordinate{39, -98}),
+                    std::make_shared<Destination>("V1", "Airway", "V1", Coordinate{39.5, -98.5})};
     auto airway = std::make_shared<Destination>("V1", "Airway", "V1", Coordinate{39, -98});
     route.waypoints.push_back(std::make_shared<Waypoint>(airway, airwayPoints, 0));
     route.update();
@@ -62,12 +63,17 @@ TEST_F(MapRouteTest, DragReplacesByAGpsPointAndLeavesAirwayPointsAlone) {
   EXPECT_EQ(route.currentWaypoint, route.waypoints[0]) << "the first entry becomes current";
   EXPECT_GT(route.change.value(), changes);
 
+  // The airway's points as the map shows them, restored after the recomputation above.
+  route.waypoints[2]->expansion = airwayPoints;
+  route.update();
   const auto before = route.waypoints;
+  const auto unchanged = route.change.value();
   route.replaceDestination(2, {40, -99});  // a point of the airway
   route.replaceDestination(-1, {40, -99});
   route.replaceDestination(9, {40, -99});
   EXPECT_EQ(route.waypoints, before);
   EXPECT_EQ(route.waypoints[2]->expansion, airwayPoints);
+  EXPECT_EQ(route.change.value(), unchanged);
 }
 
 TEST_F(MapRouteTest, ReleaseTakesTheNearestDatabasePointOrAGpsPointNamedGps) {
