@@ -47,14 +47,14 @@ struct Dms {
   int seconds;
 };
 
-// Degrees, minutes and seconds of |angle|, each truncated.
+// Degrees, minutes and seconds of |angle|, each truncated. A coordinate read from this very text
+// (degrees + minutes / 60 + seconds / 3600) lands a rounding error below its second, so the
+// truncation counts what lies within a microsecond of arc under the next second as that second.
 Dms toDms(double angle) {
-  double v = std::isfinite(angle) ? std::fabs(angle) : 0.0;
-  double degrees = std::floor(v);
-  double m = (v - degrees) * 60;
-  double minutes = std::floor(m);
-  double seconds = std::floor((m - minutes) * 60);
-  return {static_cast<long>(degrees), static_cast<int>(minutes), static_cast<int>(seconds)};
+  constexpr double kTolerance = 1e-6;  // seconds of arc
+  const double v = std::isfinite(angle) ? std::fabs(angle) : 0.0;
+  const auto seconds = static_cast<long long>(std::floor(v * 3600 + kTolerance));
+  return {static_cast<long>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
 }
 
 std::string padded(long value, std::size_t width) {

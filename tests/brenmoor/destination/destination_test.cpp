@@ -28,7 +28,8 @@ TEST(CoordinateText, FormatsTruncatedDegreesMinutesSeconds) {
   const Case cases[] = {
       {{38.5, -97.25}, "0383000N,0971500W", "383000N/971500W"},
       {{-33.9461, 151.1772}, "0335645S,1511037E", "335645S/1511037E"},
-      {{38.3, -122.3}, "0381759N,1221759W", "381759N/1221759W"},  // truncated, not rounded
+      {{38.2999, -122.2999}, "0381759N,1221759W", "381759N/1221759W"},  // 59.64 s: truncated, not rounded
+      {{38.3, -122.3}, "0381800N,1221800W", "381800N/1221800W"},  // on the second, a hair below it in binary
       {{0, 0}, "0000000N,0000000E", "00000N/00000E"},
       {{-0.0, -0.0}, "0000000N,0000000E", "00000N/00000E"},  // negative zero counts as north and east
       {{-90, 180}, "0900000S,1800000E", "900000S/1800000E"},
@@ -41,6 +42,23 @@ TEST(CoordinateText, FormatsTruncatedDegreesMinutesSeconds) {
   EXPECT_EQ(Destination::toSexagesimalLmfs({38.5, -97.25}), "383000N/971500W");
   EXPECT_EQ(Destination::toSexagesimalLmfs({-33.9461, 151.1772}), "335645S/1511037E");
   EXPECT_EQ(Destination::toSexagesimalLmfs({0, 0}), "00000N/00000E");
+}
+
+TEST(CoordinateText, ATypedCoordinateReadsBackAsTheSameText) {
+  auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+  // Every minute and second in each cell; zero counts as north.
+  for (const auto& [latitude, longitude] : {std::pair{"000N", "100W"}, {"042S", "071W"}, {"089S", "179E"}}) {
+    const std::string lat(latitude), lon(longitude);
+    for (int m = 0; m < 60; ++m) {
+      for (int s = 0; s < 60; ++s) {
+        const std::string text = lat.substr(0, 3) + two(m) + two(s) + lat[3] + "," + lon.substr(0, 3) + two(59 - m) +
+                                 two(59 - s) + lon[3];
+        const auto c = Destination::tryParseSexagesimal(text);
+        ASSERT_TRUE(c) << text;
+        ASSERT_EQ(Destination::toSexagesimal(*c), text);
+      }
+    }
+  }
 }
 
 TEST(CoordinateText, ParsesTheFirstValidCoordinateTextAnywhere) {
