@@ -68,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr double kSecond = 1.01 / 3600;
     require(back && std::fabs(back->latitude - c->latitude) <= kSecond && std::fabs(back->longitude - c->longitude) <= kSecond,
             "coordinate text does not read back within a second", text);
+    require(back && brenmoor::Destination::toSexagesimal(*back) == written, "coordinate text does not keep itself",
+            text);
     (void)brenmoor::Destination::toSexagesimalLmfs(*c);
   }
   (void)brenmoor::Destination::parseFromSexagesimalFullOrPartial(text);

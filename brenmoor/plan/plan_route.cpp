@@ -48,9 +48,9 @@ std::optional<platform::db::Value> rowValue(const nlohmann::json& v) {
   return std::nullopt;
 }
 
-// The destinations of a saved plan's route text, in stored order. Throws std::runtime_error for a
-// text that is no JSON array of destination rows.
-DestinationList decodeStoredRoute(const std::string& text) {
+}  // namespace
+
+DestinationList PlanRoute::storedDestinations(const std::string& text) {
   const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_array()) throw std::runtime_error("a saved route is not a JSON array");
   DestinationList out;
@@ -67,8 +67,6 @@ DestinationList decodeStoredRoute(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 PlanRoute::PlanRoute(std::string name, Sources sources) : name(std::move(name)), sources_(std::move(sources)) {}
 
@@ -549,7 +547,7 @@ Task<std::shared_ptr<PlanRoute>> PlanRoute::fromMap(platform::db::Row row, bool 
   const auto planName = platform::db::asText(row, "name");
   const auto text = platform::db::asText(row, "route");
   if (!planName || !text) throw std::runtime_error("a saved plan row without its name or route text");
-  DestinationList stored = decodeStoredRoute(*text);
+  DestinationList stored = storedDestinations(*text);
   if (reverse) std::reverse(stored.begin(), stored.end());
 
   auto route = std::make_shared<PlanRoute>(*planName, std::move(sources));

@@ -139,6 +139,9 @@ class PlanRoute {
   // destination it no longer has comes back as stored); reversed when asked. Fails with
   // std::runtime_error for a row whose name or route is missing or malformed.
   static platform::Task<std::shared_ptr<PlanRoute>> fromMap(platform::db::Row row, bool reverse, Sources sources = {});
+  // The plain destinations of a saved route text, in stored order. Throws std::runtime_error (or
+  // RowValueError) for a text that is no JSON array of destination rows.
+  static DestinationList storedDestinations(const std::string& text);
   // Takes the other route's name and entries (the same objects). Altitude and forecast hour stay;
   // nothing is current until the caller sets it or the next recomputation makes the first current.
   void copyFrom(const PlanRoute& other);
