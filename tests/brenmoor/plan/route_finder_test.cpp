@@ -5,14 +5,11 @@
 
 #include "brenmoor/plan/route_finder.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "brenmoor/plan/plan_route.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
+#include "tests/brenmoor/data/user_db_fixture.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 
 namespace brenmoor {
@@ -46,23 +44,12 @@ class RouteFinderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>("Maritime"));
-    char* dir = g_dir_make_tmp("route-finder-XXXXXX", nullptr);
-    if (!dir) throw std::runtime_error("no temporary folder");
-    dir_ = dir;
-    g_free(dir);
-    database_ = std::make_unique<data::UserDatabaseHelper>(dir_);
-    runTask(settings_.initSettings(*database_));
+    runTask(settings_.initSettings(userDb_.helper()));
     runTask(settings_.setServiceHost(Service::RouteFinder, server_.baseUrl()));
     runTask(settings_.setRouteFinderUser("pilot one"));
     runTask(settings_.setRouteFinderPassword("s3cret"));
     server_.reply(RouteFinder::kLoginPath, 200, "welcome", {{"Set-Cookie", kCookie}});
     server_.reply(RouteFinder::kRoutePath, 200, kAnswer, {{"Content-Type", "text/html; charset=ISO-8859-1"}});
-  }
-  void TearDown() override {
-    platform::db::DbWorker::drain();
-    database_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   RouteFinder finder() { return RouteFinder(settings_, http_); }
@@ -71,8 +58,7 @@ class RouteFinderTest : public ::testing::Test {
   }
 
   testing::TempNavDb navdb_;
-  std::string dir_;
-  std::unique_ptr<data::UserDatabaseHelper> database_;
+  testing::TempUserDb userDb_;
   Secrets secrets_{500};
   AppSettings settings_{platform::RealClock::instance(), secrets_};
   TestServer server_;

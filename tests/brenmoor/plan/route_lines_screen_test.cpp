@@ -18,6 +18,7 @@
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/map/tile_layer.h"
+#include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 
 namespace brenmoor {
@@ -33,23 +34,6 @@ constexpr std::uint32_t kCurrent = 0xE040FB;  // purple
 constexpr std::uint32_t kNext = 0x9E9E9E;     // grey
 constexpr std::uint32_t kFromAircraft = 0x795548;  // brown
 
-class NoLocation final : public Storage::LocationService {
- public:
-  class Sub final : public GpsSubscription {
-   public:
-    void setOnData(std::function<void(const GeoPosition&)>) override {}
-    void setOnError(std::function<void(const std::string&)>) override {}
-    void cancel() override {}
-  };
-  std::unique_ptr<GpsSubscription> getStream() override { return std::make_unique<Sub>(); }
-  platform::Task<GeoPosition> getLastPosition() override {
-    return platform::Task<GeoPosition>::failure(std::make_exception_ptr(std::runtime_error("none")));
-  }
-  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(false); }
-  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
-  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
-};
-
 class RouteLinesScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -62,15 +46,7 @@ class RouteLinesScreenTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "docs" / "tarlow");
     testing::buildNavDb(root_ / "docs" / "tarlow" / "main.db");
-    Storage::Config c;
-    c.documentsDir = (root_ / "docs").string();
-    c.supportDir = (root_ / "support").string();
-    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
-    c.clock = &clock_;
-    c.ports = {0};
-    c.location = std::make_shared<NoLocation>();
-    c.startTimer = false;
-    storage_ = std::make_unique<Storage>(std::move(c));
+    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     auto& s = storage_->settings;
     // Online layers ask the loopback server, which has no tiles.
@@ -101,16 +77,7 @@ class RouteLinesScreenTest : public ::testing::Test {
     ASSERT_TRUE(runUntil([&] { return screen_->controller().hasViewport(); }));
   }
 
-  void tickAt(double lat, double lon) {
-    clock_.advanceMs(1000);
-    GeoPosition p;
-    p.latitude = lat;
-    p.longitude = lon;
-    p.timestamp = {clock_.nowMs(), true};
-    storage_->positionStack.push(StackedFix{p, false});
-    auto t = storage_->tick();
-    ASSERT_TRUE(runUntil([&] { return t.done(); }));
-  }
+  void tickAt(double lat, double lon) { test::tickAt(*storage_, clock_, lat, lon); }
 
   // The map painted once every tile layer has had its answers.
   Cairo::RefPtr<Cairo::ImageSurface> paint() {

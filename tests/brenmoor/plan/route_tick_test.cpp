@@ -14,6 +14,7 @@
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/time/clock.h"
+#include "tests/brenmoor/core/storage_support.h"
 
 namespace brenmoor {
 namespace {
@@ -22,37 +23,12 @@ namespace fs = std::filesystem;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 
-class StillLocation final : public Storage::LocationService {
- public:
-  class Sub final : public GpsSubscription {
-   public:
-    void setOnData(std::function<void(const GeoPosition&)>) override {}
-    void setOnError(std::function<void(const std::string&)>) override {}
-    void cancel() override {}
-  };
-  std::unique_ptr<GpsSubscription> getStream() override { return std::make_unique<Sub>(); }
-  platform::Task<GeoPosition> getLastPosition() override {
-    return platform::Task<GeoPosition>::failure(std::make_exception_ptr(std::runtime_error("none")));
-  }
-  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(false); }
-  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
-  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
-};
-
 class RouteTickTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("route-tick-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
     fs::remove_all(root_);
-    Storage::Config c;
-    c.documentsDir = (root_ / "docs").string();
-    c.supportDir = (root_ / "support").string();
-    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
-    c.clock = &clock_;
-    c.ports = {0};
-    c.location = std::make_shared<StillLocation>();
-    c.startTimer = false;
-    storage_ = std::make_unique<Storage>(std::move(c));
+    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     GeoCalculations::instance().setUnits(storage_->units);
   }
@@ -62,18 +38,7 @@ class RouteTickTest : public ::testing::Test {
     fs::remove_all(root_);
   }
 
-  // One second later the aircraft is here; the tick publishes it and updates the route.
-  void flyTo(double lat, double lon) {
-    clock_.advanceMs(1000);
-    GeoPosition p;
-    p.latitude = lat;
-    p.longitude = lon;
-    p.speed = 60;
-    p.timestamp = {clock_.nowMs(), true};
-    storage_->positionStack.push(StackedFix{p, false});
-    auto t = storage_->tick();
-    ASSERT_TRUE(runUntil([&] { return t.done(); }));
-  }
+  void flyTo(double lat, double lon) { test::tickAt(*storage_, clock_, lat, lon, 60); }
 
   std::string currentId() const {
     const auto& w = storage_->route.currentWaypoint;

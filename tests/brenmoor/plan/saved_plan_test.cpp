@@ -2,10 +2,8 @@
 // database: the stored row, loading forwards and reversed, destinations the database no longer has,
 // malformed rows, and lines of identifiers and typed coordinates.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +15,7 @@
 #include "brenmoor/plan/plan_route.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"
+#include "tests/brenmoor/data/user_db_fixture.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 
 namespace brenmoor {
@@ -31,20 +30,7 @@ constexpr const char* kMoreAirports =
 
 class SavedPlanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>("Maritime"));
-    char* dir = g_dir_make_tmp("saved-plan-XXXXXX", nullptr);
-    if (!dir) throw std::runtime_error("no temporary folder");
-    dir_ = dir;
-    g_free(dir);
-    user_ = std::make_unique<data::UserDatabaseHelper>(dir_);
-  }
-  void TearDown() override {
-    platform::db::DbWorker::drain();
-    user_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void SetUp() override { GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>("Maritime")); }
 
   DestinationPtr lookup(const std::string& word) {
     const auto found = runTask(data::MainDatabaseHelper::instance().findDestinations(word, true));
@@ -59,8 +45,8 @@ class SavedPlanTest : public ::testing::Test {
   }
 
   testing::TempNavDb navdb_{kMoreAirports};
-  std::string dir_;
-  std::unique_ptr<data::UserDatabaseHelper> user_;
+  testing::TempUserDb userDb_;
+  data::UserDatabaseHelper* user_ = &userDb_.helper();
 };
 
 TEST_F(SavedPlanTest, SavedAndLoadedForwardsAndReversedThroughTheUserDatabase) {
