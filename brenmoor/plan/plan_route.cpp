@@ -70,7 +70,7 @@ DestinationList PlanRoute::storedDestinations(const std::string& text) {
 
 PlanRoute::PlanRoute(std::string name, Sources sources) : name(std::move(name)), sources_(std::move(sources)) {}
 
-PlanRoute::~PlanRoute() = default;
+PlanRoute::~PlanRoute() { dropFigures(); }
 
 PlanRoute::Wind PlanRoute::windFrom(WeatherCache* winds, const UnitConversion* units, const Coordinate& point,
                                     int forecastHour, double altitudeFeet) {
@@ -191,7 +191,17 @@ void PlanRoute::_procedureAdjust(Waypoint& w) {
   w.expansion = std::move(points);
 }
 
+void PlanRoute::dropFigures() {
+  for (const auto& [destination, leg] : figures_) {
+    if (destination->calculations.get() == leg) destination->calculations.reset();
+  }
+  figures_.clear();
+}
+
 void PlanRoute::_legs(const DestinationPtr& currentDestination, const std::optional<GeoPosition>& at) {
+  // A leg's record holds the destination it ends at (and the one it starts from): the figures this
+  // route gave go before new ones are made, so a destination that left the route keeps no cycle.
+  dropFigures();
   if (allDestinations.empty()) return;
   allDestinations.front()->calculations.reset();
   DestinationPtr aircraft;
@@ -208,6 +218,7 @@ void PlanRoute::_legs(const DestinationPtr& currentDestination, const std::optio
     const double burn = sources_.fuelBurn ? sources_.fuelBurn() : kDefaultFuelBurn;
     auto leg = std::make_shared<DestinationCalculations>(from, end, tas, burn, wind.speed, wind.direction, altitude);
     leg->calculateTo();
+    figures_.emplace_back(end, leg.get());
     end->calculations = std::move(leg);
   }
 }
@@ -271,6 +282,7 @@ void PlanRoute::_update(bool reexpand) {
     nextDestinations = {};
     totals.reset();
     currentWaypoint.reset();
+    dropFigures();
     change.bump();
     return;
   }

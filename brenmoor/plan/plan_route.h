@@ -189,6 +189,8 @@ class PlanRoute {
   static double _quickDistance(const Coordinate& a, const Coordinate& b);
   static std::vector<Coordinate> _makePathPoints(const DestinationList& destinations, bool fine = false);
 
+  // Takes back the leg records this route gave that are still in place.
+  void dropFigures();
   void recordRecent(const WaypointPtr& waypoint) const;
   // The position of the entry; -1 when it is not one of the entries.
   int indexOf(const WaypointPtr& waypoint) const;
@@ -204,6 +206,8 @@ class PlanRoute {
   void replaceEntries(const DestinationPtr& old, const DestinationPtr& replacement, bool firstOnly);
 
   Sources sources_;
+  // The destinations this route gave leg figures, each with the record it gave.
+  std::vector<std::pair<DestinationPtr, const DestinationCalculations*>> figures_;
   // The whole-degree cell the aircraft was last in and its magnetic variation, and the cell whose
   // variation is being looked up.
   std::optional<std::pair<std::pair<int, int>, double>> aircraftVariation_;

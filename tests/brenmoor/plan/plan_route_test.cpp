@@ -369,6 +369,32 @@ TEST_F(PlanRouteTest, IndexesOutOfRangeChangeNothingAlsoWhileACopyGrowsTheRoute)
   EXPECT_TRUE(route.allDestinations.empty() && route.pathNext.empty()) << "and one copied from nothing shows nothing";
 }
 
+TEST_F(PlanRouteTest, ADestinationThatLeftTheRouteIsNotKeptAliveByItsFigures) {
+  std::weak_ptr<Destination> gone, withBuilder;
+  {
+    auto d = point("D", 42.2, -70.9);
+    gone = d;
+    fill({a, d, b, d});  // the same object twice: its legs refer to each other
+    route.setCurrentWaypoint(1);
+  }
+  route.removeWaypointAt(3);
+  route.removeWaypointAt(1);
+  EXPECT_TRUE(gone.expired());
+
+  {
+    PlanRoute builder("Builder", sources());
+    auto e = point("E", 42.3, -70.8);
+    withBuilder = e;
+    builder.addWaypoint(Waypoint(c));
+    builder.addWaypoint(Waypoint(e));
+    route.copyFrom(builder);
+  }
+  ASSERT_FALSE(withBuilder.expired());
+  EXPECT_TRUE(withBuilder.lock()->calculations) << "the builder takes back only its own figures";
+  route.copyFrom(PlanRoute("Empty"));
+  EXPECT_TRUE(withBuilder.expired());
+}
+
 TEST_F(PlanRouteTest, TheAircraftsPointHasTheVariationOfItsPlace) {
   testing::TempNavDb db;  // geo cell 42 N 71 W: variation 14.5 W
   position = at(42.1, -71.1);
