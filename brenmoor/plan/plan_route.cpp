@@ -170,7 +170,11 @@ void PlanRoute::_airwayAdjust(std::size_t index) {
   }
   DestinationList points =
       Airway::find(waypoints[index - 1]->destination(), *airway, waypoints[index + 1]->destination());
-  if (!points.empty()) w.expansion = std::move(points);
+  if (points.empty()) {
+    platform::log::debug("airway " + airway->locationID + ": its neighbours in the route do not lie on it");
+    return;
+  }
+  w.expansion = std::move(points);
 }
 
 void PlanRoute::_procedureAdjust(Waypoint& w) {
