@@ -135,7 +135,8 @@ std::optional<double> readVisibility(std::string_view w, std::string_view previo
 FlightConditions readConditions(const std::vector<std::string_view>& words, ConditionsEnd end) {
   FlightConditions c;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view w = words[i];
+    std::string_view w = words[i];
+    if (w.ends_with('=')) w.remove_suffix(1);  // the report's end mark
     if (w == "RMK") break;
     if (end == ConditionsEnd::observation && (w == "TEMPO" || w == "BECMG" || w == "NOSIG")) break;
     if (end == ConditionsEnd::forecastLine && i > 0 && w.starts_with("PROB")) break;
