@@ -4,7 +4,6 @@
 
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/weather/flight_category.h"
-#include "platform/db/database.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -30,9 +29,7 @@ std::shared_ptr<Metar> Metar::fromMap(const data::Row& row) {
   m->readCommon(row);
   m->raw = readText(row, "raw");
   m->category = readText(row, "category");
-  const auto lat = platform::db::asDouble(row, "ARPLatitude");
-  const auto lon = platform::db::asDouble(row, "ARPLongitude");
-  if (lat && lon) m->location = {*lat, *lon};
+  m->location = readLocation(row);
   return m;
 }
 

@@ -2,8 +2,6 @@
 
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/weather/weather_file.h"
-#include "platform/log/log.h"
-#include "platform/text/number_text.h"
 
 namespace brenmoor {
 
@@ -23,15 +21,9 @@ std::vector<Metar> MetarCache::readFile(std::string_view body, std::int64_t nowM
 }
 
 platform::Task<void> MetarCache::parse(std::vector<std::string> bodies, std::string) {
-  if (bodies.empty()) {
-    platform::log::info("METAR: nothing was downloaded");
-    co_return;
-  }
-  const std::vector<Metar> metars = readFile(bodies.front(), clock().nowMs());
-  platform::log::debug("METAR: " + platform::text::intToText(static_cast<std::int64_t>(metars.size())) +
-                       " observations read");
-  auto storing = database().addMetars(metars);
-  co_await storing;
+  return storeFirstBody(
+      std::move(bodies), [](std::string_view body, std::int64_t now) { return data::toRows(readFile(body, now)); },
+      &data::WeatherDatabaseHelper::addMetars);
 }
 
 WeatherCache::RecordPtr MetarCache::fromRow(const data::Row& row) const { return Metar::fromMap(row); }

@@ -7,7 +7,6 @@
 
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/weather/flight_category.h"
-#include "platform/db/database.h"
 #include "platform/log/log.h"
 
 namespace brenmoor {
@@ -87,9 +86,7 @@ std::shared_ptr<Taf> Taf::fromMap(const data::Row& row) {
   auto t = std::make_shared<Taf>();
   t->readCommon(row);
   t->raw = readText(row, "raw");
-  const auto lat = platform::db::asDouble(row, "ARPLatitude");
-  const auto lon = platform::db::asDouble(row, "ARPLongitude");
-  if (lat && lon) t->location = {*lat, *lon};
+  t->location = readLocation(row);
   return t;
 }
 

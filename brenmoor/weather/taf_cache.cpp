@@ -1,8 +1,7 @@
 #include "brenmoor/weather/taf_cache.h"
 
 #include "brenmoor/weather/weather_file.h"
-#include "platform/log/log.h"
-#include "platform/text/number_text.h"
+#include "platform/text/csv.h"
 
 namespace brenmoor {
 
@@ -21,15 +20,9 @@ std::vector<Taf> TafCache::readFile(std::string_view body, std::int64_t nowMs) {
 }
 
 platform::Task<void> TafCache::parse(std::vector<std::string> bodies, std::string) {
-  if (bodies.empty()) {
-    platform::log::info("TAF: nothing was downloaded");
-    co_return;
-  }
-  const std::vector<Taf> tafs = readFile(bodies.front(), clock().nowMs());
-  platform::log::debug("TAF: " + platform::text::intToText(static_cast<std::int64_t>(tafs.size())) +
-                       " forecasts read");
-  auto storing = database().addTafs(tafs);
-  co_await storing;
+  return storeFirstBody(
+      std::move(bodies), [](std::string_view body, std::int64_t now) { return data::toRows(readFile(body, now)); },
+      &data::WeatherDatabaseHelper::addTafs);
 }
 
 WeatherCache::RecordPtr TafCache::fromRow(const data::Row& row) const { return Taf::fromMap(row); }

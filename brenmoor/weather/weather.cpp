@@ -1,6 +1,7 @@
 #include "brenmoor/weather/weather.h"
 
 #include "brenmoor/destination/row_values.h"
+#include "platform/db/database.h"
 
 namespace brenmoor {
 
@@ -13,6 +14,13 @@ void Weather::readCommon(const data::Row& row) {
   const auto* ms = std::get_if<std::int64_t>(&it->second);
   if (!ms) throw RowValueError("column utcMs is not a whole number");
   expiresMs = *ms;
+}
+
+Coordinate Weather::readLocation(const data::Row& row) {
+  const auto lat = platform::db::asDouble(row, "ARPLatitude");
+  const auto lon = platform::db::asDouble(row, "ARPLongitude");
+  if (lat && lon) return {*lat, *lon};
+  return {};
 }
 
 }  // namespace brenmoor

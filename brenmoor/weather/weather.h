@@ -8,11 +8,17 @@
 #include <string>
 
 #include "brenmoor/data/row_map.h"
+#include "brenmoor/geo/coordinate.h"
 
 namespace brenmoor {
 
 class Weather {
  public:
+  Weather() = default;
+  Weather(const Weather&) = default;
+  Weather(Weather&&) noexcept = default;
+  Weather& operator=(const Weather&) = default;
+  Weather& operator=(Weather&&) noexcept = default;
   virtual ~Weather() = default;
 
   // The key: a station or airport identifier, or a key the kind composes.
@@ -29,6 +35,9 @@ class Weather {
   // "station" (text) and "utcMs" (whole number); throws RowValueError when either is missing or of
   // another kind.
   void readCommon(const data::Row& row);
+
+  // The station position of "ARPLatitude" and "ARPLongitude"; 0, 0 unless both are numbers.
+  static Coordinate readLocation(const data::Row& row);
 };
 
 }  // namespace brenmoor

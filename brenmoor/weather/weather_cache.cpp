@@ -278,6 +278,24 @@ platform::Task<std::vector<std::string>> WeatherCache::fetch() {
   co_return bodies;
 }
 
+platform::Task<void> WeatherCache::storeFirstBody(std::vector<std::string> bodies, FileReader read,
+                                                  TableReplacer replace) {
+  const std::string kind = kindName(type_);
+  if (bodies.empty()) {
+    platform::log::info(kind + ": nothing was downloaded");
+    co_return;
+  }
+  data::Rows rows = read(bodies.front(), clock().nowMs());
+  if (rows.empty()) {
+    platform::log::info(kind + ": the downloaded file holds no records; the table is kept");
+    co_return;
+  }
+  platform::log::debug(kind + ": " + platform::text::intToText(static_cast<std::int64_t>(rows.size())) +
+                       " records read");
+  auto storing = (database().*replace)(std::move(rows));
+  co_await storing;
+}
+
 WeatherCache::RecordPtr WeatherCache::get(const std::string& key) {
   const auto it = records_.find(key);
   if (it == records_.end()) return nullptr;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,12 @@ class WeatherCache {
 
   // GET of each address in order: the bodies of the answers that arrived, whatever their status.
   platform::Task<std::vector<std::string>> fetch();
+
+  // A parse of the kinds whose download is one file: reads the first body (none: nothing happens)
+  // with `read` and replaces the table through `replace` (which keeps it for no rows).
+  using FileReader = std::function<data::Rows(std::string_view body, std::int64_t nowMs)>;
+  using TableReplacer = platform::Task<void> (data::WeatherDatabaseHelper::*)(data::Rows rows);
+  platform::Task<void> storeFirstBody(std::vector<std::string> bodies, FileReader read, TableReplacer replace);
 
   data::WeatherDatabaseHelper& database() const { return *services_.database; }
   platform::http::HttpClient& http() const;

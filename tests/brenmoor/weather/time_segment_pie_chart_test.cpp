@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "brenmoor/weather/taf.h"
+#include "tests/brenmoor/painter_canvas.h"
 
 namespace brenmoor {
 namespace {
@@ -19,26 +20,15 @@ DateTime utc(int day, int hour, int minute = 0) { return *DateTime::fromUtcField
 constexpr std::uint32_t kGreen = Taf::kVfrColor;
 constexpr std::uint32_t kRed = Taf::kIfrColor;
 
-struct Canvas {
-  explicit Canvas(int size)
-      : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size)), cr(cairo_create(surface)) {}
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  // 0xAARRGGBB as stored (premultiplied; the probes look at opaque pixels).
-  std::uint32_t at(int x, int y) {
-    cairo_surface_flush(surface);
-    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const std::uint32_t*>(row)[x];
-  }
-  // The pixel at a clock angle (degrees clockwise from the right) and distance from the centre.
+// A 32 × 32 canvas probed at clock angles (degrees clockwise from the right) and distances from
+// its centre.
+struct Pie : test::Canvas {
+  Pie() : Canvas(32, 32) {}
   std::uint32_t atAngle(double degrees, double radius) {
     const double a = degrees * M_PI / 180;
-    return at(static_cast<int>(std::floor(16 + radius * std::cos(a))), static_cast<int>(std::floor(16 + radius * std::sin(a))));
+    return at(static_cast<int>(std::floor(16 + radius * std::cos(a))),
+              static_cast<int>(std::floor(16 + radius * std::sin(a))));
   }
-  cairo_surface_t* surface;
-  cairo_t* cr;
 };
 
 TEST(TimeSegmentPieChartTest, HourlyList) {
@@ -61,7 +51,7 @@ TEST(TimeSegmentPieChartTest, HourlyList) {
 }
 
 TEST(TimeSegmentPieChartTest, NothingToShowPaintsNothing) {
-  Canvas c(32);
+  Pie c;
   PieChartPainter({}, {}).paint(c.cr, 32, 32, 6);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) ASSERT_EQ(c.at(x, y), 0u) << x << "," << y;
@@ -69,7 +59,7 @@ TEST(TimeSegmentPieChartTest, NothingToShowPaintsNothing) {
 }
 
 TEST(TimeSegmentPieChartTest, OnlyTheEndShowsTheDiscAndTheHand) {
-  Canvas c(32);
+  Pie c;
   PieChartPainter({utc(13, 12)}, {Taf::kNoSegmentColor}).paint(c.cr, 32, 32, 3);  // hand to the right
   EXPECT_EQ(c.at(16, 3), 0xFFFFFFFFu) << "white disc";
   EXPECT_EQ(c.atAngle(180, 13), 0xFFFFFFFFu) << "no ring";
@@ -80,7 +70,7 @@ TEST(TimeSegmentPieChartTest, OnlyTheEndShowsTheDiscAndTheHand) {
 // Twelve hours of the first segment from 18:00, then eighteen of the second: the outer ring holds
 // 18:00 to 23:00, the middle ring midnight to 11:00, the inner ring noon to 23:00.
 TEST(TimeSegmentPieChartTest, HoursGoRoundThreeRings) {
-  Canvas c(32);
+  Pie c;
   const PieChartPainter pie({utc(12, 18), utc(13, 6), utc(14, 0)}, {kGreen, kRed, kRed});
   EXPECT_EQ(pie.hours().size(), 31u);
   pie.paint(c.cr, 32, 32, 6);  // the hand points down
@@ -98,7 +88,7 @@ TEST(TimeSegmentPieChartTest, HoursGoRoundThreeRings) {
 }
 
 TEST(TimeSegmentPieChartTest, MoreThanThirtySixHoursStopsAtTheThirdRing) {
-  Canvas c(32);
+  Pie c;
   PieChartPainter({utc(12, 0), utc(14, 6)}, {kGreen, kGreen}).paint(c.cr, 32, 32, 3);
   EXPECT_EQ(c.atAngle(0, 5), 0xFF00FF00u) << "the inner ring is painted";
   EXPECT_EQ(c.at(18, 16), 0xFFFFFFFFu) << "and no hand";
