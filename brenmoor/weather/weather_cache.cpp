@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "brenmoor/geo/geo_calculations.h"
+#include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/metar_cache.h"
 #include "brenmoor/weather/taf_cache.h"
 #include "platform/http/http_client.h"

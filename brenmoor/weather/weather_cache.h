@@ -25,7 +25,6 @@
 #include "brenmoor/data/row_map.h"
 #include "brenmoor/data/weather_database_helper.h"
 #include "brenmoor/geo/coordinate.h"
-#include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/weather.h"
 #include "platform/async/liveness.h"
 #include "platform/async/task.h"

@@ -106,7 +106,8 @@ class WeatherCacheTest : public ::testing::Test {
 
   std::vector<std::string> tableStations() {
     std::vector<std::string> out;
-    for (const auto& row : runTask(db_->getAllMetar())) out.push_back(*platform::db::asText(row, "station"));
+    const data::Rows rows = runTask(db_->getAllMetar());
+    for (const auto& row : rows) out.push_back(*platform::db::asText(row, "station"));
     return out;
   }
 
