@@ -10,7 +10,11 @@
 
 #include "brenmoor/core/storage.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/http/testing/gzip_file.h"
+#include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
+#include "tests/brenmoor/core/storage_support.h"
+#include "tests/brenmoor/weather/weather_files.h"
 
 namespace {
 
@@ -37,6 +41,15 @@ struct Fixture {
   Fixture() {
     root = fs::temp_directory_path() / ("tick-bench-" + std::to_string(::getpid()));
     fs::remove_all(root);
+    // The weather refresh fetches small files from a loopback data service.
+    weatherService.reply("/data/cache/metars.cache.csv.gz", 200,
+                         platform::http::testing::packGzip(brenmoor::test::metarFile(
+                             {{"KBOS 250854Z 28012KT 10SM FEW250 05/M08 A3012", "KBOS", "42.36", "-71.01", "VFR"}})));
+    weatherService.reply("/data/cache/tafs.cache.csv.gz", 200,
+                         platform::http::testing::packGzip(brenmoor::test::tafFile(
+                             {{"TAF KBOS 250520Z 2506/2612 28012KT P6SM FEW250", "KBOS", "42.36", "-71.01"}})));
+    brenmoor::test::storeServiceHost(root / "docs" / Storage::kDataFolderName, brenmoor::Service::AviationWeather,
+                                     weatherService.baseUrl());
     Storage::Config c;
     c.documentsDir = (root / "docs").string();
     c.supportDir = (root / "support").string();
@@ -64,6 +77,7 @@ struct Fixture {
     clock.advanceMs(1000);
   }
 
+  platform::http::testing::TestServer weatherService;
   fs::path root;
   platform::FakeClock clock;
   std::unique_ptr<Storage> storage;

@@ -1,6 +1,7 @@
 // Fuzz harness: downloaded weather records as their rows hold them: a METAR's report text through the
-// surface-wind reader, and winds-aloft groups through the wind at an altitude. Input: the first line
-// is the METAR text; the second holds the ten winds groups (0 to 39000 ft) separated by blanks.
+// surface-wind and flight-category readers, the same text as a TAF through its segments and clock pie,
+// and winds-aloft groups through the wind at an altitude. Input: the first line is the report text;
+// the second holds the ten winds groups (0 to 39000 ft) separated by blanks.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include <cairo.h>
+
+#include "brenmoor/weather/metar.h"
+#include "brenmoor/weather/taf.h"
+#include "brenmoor/weather/time_segment_pie_chart.h"
 #include "brenmoor/weather/weather_cache.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "fuzz/fuzz_require.h"
@@ -31,10 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                {"raw", std::string(report)},
                                {"category", std::string("VFR")}};
   const auto metar = brenmoor::Metar::fromMap(metarRow);
-  if (const auto wind = metar->getWind()) {
-    require(wind->first >= 0 && wind->first <= 360, "a wind direction outside 0..360", text);
-    require(wind->second >= 0 && wind->second <= 999, "a wind speed outside 0..999", text);
+  if (const auto direction = metar->getWindDirection()) {
+    require(*direction >= 0 && *direction <= 360, "a wind direction outside 0..360", text);
+    require(brenmoor::Metar::getWind(metar->raw).second.has_value(), "a wind direction without a speed", text);
   }
+  const std::string category = brenmoor::Metar::getCategory(metar->raw);
+  require(category == "VFR" || category == "MVFR" || category == "IFR" || category == "LIFR",
+          "a category that is none of the four", text);
+
+  // 2024-01-30, so that day groups near the month's end roll over.
+  brenmoor::Taf taf("KXYZ", 1706600000000, brenmoor::Taf::breakChangeGroups(std::string(report)), {});
+  taf.parseSegments(1706600000000);
+  require(taf.segmentStarts.size() == taf.segmentColors.size(), "segment lists of two lengths", text);
+  const brenmoor::PieChartPainter pie(taf.segmentStarts, taf.segmentColors);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
+  cairo_t* cr = cairo_create(surface);
+  pie.paint(cr, 32, 32, 7);
+  require(cairo_status(cr) == CAIRO_STATUS_SUCCESS, "the pie left its canvas in error", text);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 
   brenmoor::data::Row windsRow{{"station", std::string("OKC")}, {"utcMs", std::int64_t{1706173200000}}};
   for (const char* level : kLevels) {

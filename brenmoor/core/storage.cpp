@@ -137,7 +137,11 @@ data::WeatherDatabaseHelper& Storage::weatherDatabase() const {
 
 template <typename T>
 std::unique_ptr<T> Storage::makeCache(WeatherCacheType type) {
-  auto cache = WeatherCache::make(type, *weatherDb_, clock_);
+  WeatherCache::Services services;
+  services.database = weatherDb_;
+  services.serviceUrl = [this](Service service) { return settings.getServiceUrl(service); };
+  services.clock = &clock_;
+  auto cache = WeatherCache::make(type, std::move(services));
   return std::unique_ptr<T>(static_cast<T*>(cache.release()));
 }
 

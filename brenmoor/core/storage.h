@@ -43,6 +43,8 @@
 #include "brenmoor/receive/udp_receiver.h"
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/core/wake_lock.h"
+#include "brenmoor/weather/metar_cache.h"
+#include "brenmoor/weather/taf_cache.h"
 #include "brenmoor/weather/weather_cache.h"
 #include "platform/async/task.h"
 #include "platform/map/tile_store.h"

@@ -1,60 +1,155 @@
 #pragma once
-// The weather cache family: one in-memory record map per kind, loaded from the weather database and
-// refreshed by downloads, with a change counter that screens follow.
+// The weather cache family: one in-memory record map per kind, loaded from the kind's table of the
+// weather database, refreshed by downloads from the outside services, and watched by screens through
+// a change counter.
 //
-// What lives here is what the shared state, its tick and the area information use: making a cache
-// (which loads its table), download(), get(), getAll(), the change counter, the winds-aloft record
-// with its wind at an altitude, and the two winds helpers. The download addresses and parsers of
-// each kind, the full records and the winds station table come with the weather work; until then
-// download() only reloads the table and the station table is empty.
+// A download fetches the kind's addresses one after another, hands the bodies to the kind's parse
+// (which replaces the table when it read any records) and reloads the table into memory. Loading
+// merges: a key that is no longer in the table keeps its old record until the program ends, and a
+// row that expired 13 hours or more ago is not loaded. A failed download keeps what is cached.
 //
-// Main thread only.
+// Kinds plug in by overriding fromRow, parse and readsDownloads (and download itself, for a kind
+// that asks its service per key). Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "brenmoor/geo/coordinate.h"
+#include "brenmoor/core/service_hosts.h"
 #include "brenmoor/data/row_map.h"
 #include "brenmoor/data/weather_database_helper.h"
+#include "brenmoor/geo/coordinate.h"
+#include "brenmoor/weather/weather.h"
 #include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"
 #include "platform/time/clock.h"
 
+namespace platform::http {
+class HttpClient;
+}
+
 namespace brenmoor {
 
 enum class WeatherCacheType { winds, metar, taf, tfr, airep, airSigmet, notam };
 
-// One cached record: its station (the cache key) and the time it is good till.
-class Weather {
+class WeatherCache {
  public:
-  virtual ~Weather() = default;
-  std::string station;
-  std::int64_t expiresMs = 0;  // "utcMs" of the row, milliseconds since the epoch
-  std::string raw;             // the report text, when the kind has one
+  using RecordPtr = std::shared_ptr<const Weather>;
+  // get() starts a download for an expired record at most this often.
+  static constexpr std::int64_t kRefreshThrottleMs = 60000;
+  // put() bumps the change counter at most this often.
+  static constexpr std::int64_t kPutNotifyIntervalMs = 20000;
+  // Rows that expired this many whole hours ago or fewer are loaded; older ones are left out.
+  static constexpr std::int64_t kLoadExpiredHours = 12;
 
-  bool isExpired(std::int64_t nowMs) const { return nowMs > expiresMs; }
-  // The common keys; throws when "station" or "utcMs" is missing or of another kind.
-  void readCommon(const data::Row& row);
-};
+  // What a cache works with; everything must outlive the cache.
+  struct Services {
+    data::WeatherDatabaseHelper* database = nullptr;
+    // The base address ("https://host") of an outside service; "" when the service is not set.
+    std::function<std::string(Service)> serviceUrl;
+    // None: the client all weather caches share.
+    platform::http::HttpClient* http = nullptr;
+    const platform::Clock* clock = &platform::RealClock::instance();
+  };
+  // One download address: a path and query on an outside service.
+  struct Source {
+    Service service;
+    std::string path;
+  };
 
-class Metar : public Weather {
- public:
-  std::string category;
-  Coordinate location;
-  static std::shared_ptr<Metar> fromMap(const data::Row& row);
-  // The surface wind (direction in degrees, speed as reported); none when the report has none.
-  std::optional<std::pair<int, int>> getWind() const;
+  // The cache of that kind with its addresses; it starts loading its table at once (not awaited).
+  static std::unique_ptr<WeatherCache> make(WeatherCacheType type, Services services);
+  // The kind's download addresses, in fetch order.
+  static std::vector<Source> sourcesOf(WeatherCacheType type);
+  // "METAR", "TAF", ... for messages.
+  static const char* kindName(WeatherCacheType type);
+
+  WeatherCache(WeatherCacheType type, Services services);
+  virtual ~WeatherCache();
+  WeatherCache(const WeatherCache&) = delete;
+  WeatherCache& operator=(const WeatherCache&) = delete;
+
+  WeatherCacheType type() const { return type_; }
+  const std::vector<Source>& urls() const { return urls_; }
+
+  // Fetches, parses and reloads; returns at once while a download of this cache runs. Never fails: a
+  // failure is logged and keeps what is cached. `station` is for kinds that ask per key (overrides
+  // keep this default).
+  virtual platform::Task<void> download(std::string station = {});
+  bool isDownloading() const { return downloading_; }
+
+  // Reads the table and merges it into the records, then bumps the change counter. Fails when the
+  // table cannot be read (the records and the counter stay as they were).
+  platform::Task<void> initialize();
+  // The first load, started by make().
+  const platform::Task<void>& loaded() const { return *loaded_; }
+
+  // The record of the key. An expired one is returned while a download is started, unless get()
+  // started one less than a minute ago: then none. An absent key gives none and starts nothing.
+  RecordPtr get(const std::string& key);
+  // The record of the key whatever its age; starts nothing.
+  RecordPtr getQuick(const std::string& key) const;
+  // Holds the record under its station (received records; never written to the table). Bumps the
+  // change counter only when more than 20 s passed since put() last did (or since creation).
+  void put(RecordPtr record);
+  // Every record in the order its key was first held, expired ones included.
+  std::vector<RecordPtr> getAll() const;
+
+  // Bumped after every load of the table and by put() as described there.
+  platform::Counter changeCounter;
+
+ protected:
+  // The kind's record of one row; throws for a malformed row (which is then left out).
+  virtual RecordPtr fromRow(const data::Row& row) const;
+  // Whether the kind reads what it downloads; a kind that does not (yet) only reloads its table.
+  virtual bool readsDownloads() const { return false; }
+  // Reads the downloaded bodies and replaces the kind's table when it found records; throws for a
+  // body that is not what the kind expects. Does not touch the records in memory.
+  virtual platform::Task<void> parse(std::vector<std::string> bodies, std::string station);
+
+  // GET of each address in order: the bodies of the answers that arrived, whatever their status.
+  platform::Task<std::vector<std::string>> fetch();
+
+  // A parse of the kinds whose download is one file: reads the first body (none: nothing happens)
+  // with `read` and replaces the table through `replace` (which keeps it for no rows).
+  using FileReader = std::function<data::Rows(std::string_view body, std::int64_t nowMs)>;
+  using TableReplacer = platform::Task<void> (data::WeatherDatabaseHelper::*)(data::Rows rows);
+  platform::Task<void> storeFirstBody(std::vector<std::string> bodies, FileReader read, TableReplacer replace);
+
+  data::WeatherDatabaseHelper& database() const { return *services_.database; }
+  platform::http::HttpClient& http() const;
+  std::string serviceUrl(Service service) const;
+  const platform::Clock& clock() const { return *services_.clock; }
+  // False once the cache is gone; coroutines of a kind check it after each wait.
+  platform::Liveness::Watch aliveWatch() const { return alive_.watch(); }
+
+ private:
+  platform::Task<data::Rows> readTable();
+  platform::Task<void> runDownload(std::string station);
+
+  WeatherCacheType type_;
+  Services services_;
+  std::vector<Source> urls_;
+  std::vector<std::string> order_;
+  std::map<std::string, RecordPtr> records_;
+  bool downloading_ = false;
+  std::optional<std::int64_t> lastRequestMs_;  // monotonic; one kind per cache
+  std::int64_t lastNotifyMs_;                  // monotonic
+  std::optional<platform::Task<void>> loaded_;
+  platform::Liveness alive_;
 };
 
 class WindsAloft : public Weather {
  public:
   std::string w0k, w3k, w6k, w9k, w12k, w18k, w24k, w30k, w34k, w39k;
+  data::Row toMap() const override;
   static std::shared_ptr<WindsAloft> fromMap(const data::Row& row);
 
   // (direction in degrees, speed in the unit of `nmToDistance` per hour) at the altitude: empty groups
@@ -62,55 +157,6 @@ class WindsAloft : public Weather {
   // levels (at and above 34000 ft between 34000 and 39000); a group that does not decode gives
   // (none, none).
   std::pair<std::optional<double>, std::optional<double>> getWindAtAltitude(double altitudeFeet, double nmToDistance);
-};
-
-class WeatherCache {
- public:
-  using RecordPtr = std::shared_ptr<const Weather>;
-  // A re-download of an expired record is started at most this often.
-  static constexpr std::int64_t kRedownloadIntervalMs = 60000;
-
-  // The cache of that kind over `database`; it starts loading its table at once (not awaited).
-  static std::unique_ptr<WeatherCache> make(WeatherCacheType type, data::WeatherDatabaseHelper& database,
-                                            const platform::Clock& clock = platform::RealClock::instance());
-  WeatherCache(WeatherCacheType type, data::WeatherDatabaseHelper& database, const platform::Clock& clock);
-  virtual ~WeatherCache();
-  WeatherCache(const WeatherCache&) = delete;
-  WeatherCache& operator=(const WeatherCache&) = delete;
-
-  WeatherCacheType type() const { return type_; }
-  // Does nothing while a download of this cache runs. A failing download keeps what is cached.
-  platform::Task<void> download();
-  bool isDownloading() const { return downloading_; }
-  // The record of the key; an expired one is returned while a re-download is started, unless one was
-  // started less than a minute ago: then none.
-  RecordPtr get(const std::string& key);
-  std::vector<RecordPtr> getAll() const;
-  // The first load from the database.
-  const platform::Task<void>& loaded() const { return *loaded_; }
-
-  // Bumped after every (re)load of the records.
-  platform::Counter changeCounter;
-
- protected:
-  // The kind's record of one row; throws for a malformed row (which is then left out).
-  virtual RecordPtr fromRow(const data::Row& row) const;
-  virtual std::string keyOf(const Weather& record) const { return record.station; }
-
- private:
-  platform::Task<data::Rows> readTable();
-  platform::Task<void> reload();
-  platform::Task<void> runDownload();
-
-  WeatherCacheType type_;
-  data::WeatherDatabaseHelper& database_;
-  const platform::Clock& clock_;
-  std::vector<std::string> order_;
-  std::map<std::string, RecordPtr> records_;
-  bool downloading_ = false;
-  std::optional<std::int64_t> lastRedownloadMs_;
-  std::optional<platform::Task<void>> loaded_;
-  platform::Liveness alive_;
 };
 
 class WindsCache : public WeatherCache {
@@ -127,18 +173,6 @@ class WindsCache : public WeatherCache {
   RecordPtr fromRow(const data::Row& row) const override;
 };
 
-class MetarCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-
- protected:
-  RecordPtr fromRow(const data::Row& row) const override;
-};
-
-class TafCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-};
 class TfrCache : public WeatherCache {
  public:
   using WeatherCache::WeatherCache;

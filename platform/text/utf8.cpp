@@ -86,6 +86,11 @@ std::size_t codePointCount(std::string_view s) {
 
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, most of any text, need no decoding.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Unit u = decodeAt(bytes, i);
     if (!u.valid) return false;
     i += u.length;

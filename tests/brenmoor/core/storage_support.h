@@ -1,6 +1,7 @@
 #pragma once
 // A shared state for tests: over a temporary folder, a fake clock and loopback UDP ports, with the
-// quiet location service, ticked by hand with positions pushed as outside fixes.
+// quiet location service, ticked by hand with positions pushed as outside fixes; and settings stored
+// before it starts, as an earlier run left them.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "brenmoor/core/service_hosts.h"
 #include "brenmoor/core/storage.h"
+#include "brenmoor/data/user_database_helper.h"
 #include "tests/brenmoor/core/location_support.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/database.h"
 #include "platform/time/clock.h"
 
 namespace brenmoor::test {
@@ -39,6 +43,15 @@ inline void tickAt(Storage& storage, platform::FakeClock& clock, double lat, dou
   storage.positionStack.push(StackedFix{p, false});
   auto t = storage.tick();
   ASSERT_TRUE(platform::testing::runUntil([&] { return t.done(); })) << "the tick did not finish";
+}
+
+// Stores the host of `service` in the user database of `dataDir` (made when missing), so that the
+// shared state's first downloads go there; for the weather downloads at the end of its start-up.
+inline void storeServiceHost(const std::filesystem::path& dataDir, Service service, const std::string& host) {
+  std::filesystem::create_directories(dataDir);
+  data::UserDatabaseHelper db(dataDir.string());
+  platform::testing::runTask(db.insertSetting(std::string(ServiceHosts::entry(service).key), host));
+  platform::db::DbWorker::drain();
 }
 
 }  // namespace brenmoor::test

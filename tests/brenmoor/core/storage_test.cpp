@@ -22,7 +22,11 @@
 #include "brenmoor/charts/chart_catalogue.h"
 #include "brenmoor/data/user_database_helper.h"
 #include "brenmoor/charts/faa_dates.h"
+#include "platform/http/testing/gzip_file.h"
+#include "platform/http/testing/test_server.h"
+#include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/receive/datagram_support.h"
+#include "tests/brenmoor/weather/weather_files.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "platform/async/testing/run_loop.h"
@@ -129,6 +133,14 @@ class StorageTest : public ::testing::Test {
   }
 
   Storage& start(bool realTimer = false) {
+    // The weather downloads of the start-up and the tick go to a loopback data service.
+    weatherService_.reply("/data/cache/metars.cache.csv.gz", 200,
+                          platform::http::testing::packGzip(test::metarFile(
+                              {{"KBOS 250854Z 28012KT 10SM FEW250 05/M08 A3012", "KBOS", "42.36", "-71.01", "VFR"}})));
+    weatherService_.reply("/data/cache/tafs.cache.csv.gz", 200,
+                          platform::http::testing::packGzip(test::tafFile(
+                              {{"TAF KBOS 250520Z 2506/2612 28012KT P6SM FEW250", "KBOS", "42.36", "-71.01"}})));
+    test::storeServiceHost(dataDir(), Service::AviationWeather, weatherService_.baseUrl());
     Storage::Config c;
     c.documentsDir = (root_ / "docs" / "deep").string();  // parents are made too
     c.supportDir = (root_ / "support").string();
@@ -151,6 +163,7 @@ class StorageTest : public ::testing::Test {
   }
 
   static inline int counter_ = 0;
+  platform::http::testing::TestServer weatherService_;
   fs::path root_;
   platform::FakeClock clock_;
   std::shared_ptr<FakeLocation> location_;
@@ -235,6 +248,10 @@ TEST_F(StorageTest, TickDutiesRunAtTheirTicksDespiteASlowLocationCheck) {
     return s.winds->changeCounter.value() == 2 && s.metar->changeCounter.value() == 2 && !s.winds->isDownloading() &&
            !s.metar->isDownloading() && s.notam->changeCounter.value() == 1;
   }));
+  // The start-up download filled the METAR and TAF caches from the service named by the setting.
+  EXPECT_TRUE(runUntil([&] { return s.taf->getQuick("KBOS") != nullptr && !s.taf->isDownloading(); }));
+  EXPECT_TRUE(s.metar->getQuick("KBOS"));
+  EXPECT_EQ(weatherService_.requestsTo("/data/cache/metars.cache.csv.gz").size(), 1u);
   const auto windsAtStart = s.winds->changeCounter.value();
   const auto metarAtStart = s.metar->changeCounter.value();
   const auto notamAtStart = s.notam->changeCounter.value();
@@ -282,6 +299,8 @@ TEST_F(StorageTest, TickDutiesRunAtTheirTicksDespiteASlowLocationCheck) {
   EXPECT_TRUE(runUntil(radarTilesGone)) << "tick 600 emptied the radar stores again";
   EXPECT_TRUE(runUntil([&] { return s.winds->changeCounter.value() == windsAtStart + 1; }));
   EXPECT_TRUE(runUntil([&] { return s.metar->changeCounter.value() == metarAtStart + 1; }));
+  EXPECT_EQ(weatherService_.requestsTo("/data/cache/metars.cache.csv.gz").size(), 2u);
+  EXPECT_EQ(weatherService_.requestsTo("/data/cache/tafs.cache.csv.gz").size(), 2u);
   EXPECT_EQ(s.notam->changeCounter.value(), notamAtStart) << "NOTAMs are not refreshed in bulk";
   EXPECT_EQ(location_->permissionQueries - queriesAtStart, 120) << "the warning step runs every 5 ticks";
   EXPECT_EQ(s.area.change.value(), areaAtStart + 40);

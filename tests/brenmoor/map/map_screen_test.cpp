@@ -30,6 +30,7 @@
 #include "tests/brenmoor/receive/datagram_support.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
+#include "tests/brenmoor/core/storage_support.h"
 
 namespace brenmoor {
 namespace {
@@ -109,6 +110,8 @@ class MapScreenTest : public ::testing::Test {
     pm::TileStore(radarStore(), std::nullopt, clock_).write("old-radar", "x", clock_.nowMs());
     pm::TileStore(streetStore(), std::nullopt, clock_).write("old-street", "x", clock_.nowMs());
 
+    // The weather downloads of the start-up stay on loopback.
+    test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
     Storage::Config c;
     c.documentsDir = (root_ / "docs").string();
     c.supportDir = (root_ / "support").string();

@@ -24,6 +24,7 @@
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/brenmoor/core/storage_support.h"
 
 namespace brenmoor {
 namespace {
@@ -90,6 +91,8 @@ class ShellScreenTest : public ::testing::Test {
 
   // One start of the program over the same folders: the shared state, then the app root.
   void start() {
+    // The weather downloads of the start-up stay on loopback.
+    test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
     Storage::Config c;
     c.documentsDir = (root_ / "docs").string();
     c.supportDir = (root_ / "support").string();
