@@ -267,6 +267,29 @@ TEST_F(StorageTest, StartUpFailsWhenTheDataFolderCannotBeMade) {
   EXPECT_THROW(runTask(storage_->init()), StartupError);
 }
 
+// A user database of the current version whose settings table is gone does not start as a fresh
+// one: start-up fails with words for the dialog, as for any user database that cannot be read.
+TEST_F(StorageTest, StartUpFailsWhenTheUserDatabaseLacksItsSettings) {
+  fs::create_directories(dataDir());
+  {
+    auto db = runTask(platform::db::Database::open((dataDir() / "user.db").string(),
+                                                   platform::db::OpenMode::ReadWriteCreate));
+    runTask(db->withConnection([](platform::db::Connection& c) {
+      data::UserDatabaseHelper::createTables(c);
+      c.execute("DROP TABLE settings");
+      c.setUserVersion(data::UserDatabaseHelper::kVersion);
+    }));
+    runTask(db->close());
+  }
+  try {
+    start();
+    ADD_FAILURE() << "started over a user database without settings";
+  } catch (const StartupError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot open the user database"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("settings"), std::string::npos) << e.what();
+  }
+}
+
 // Ticks 1 to 600 where every permission query answers only after the next tick has begun: the
 // duties of ticks 5, 15, 300 and 600 still run exactly at their own ticks.
 TEST_F(StorageTest, TickDutiesRunAtTheirTicksDespiteASlowLocationCheck) {
