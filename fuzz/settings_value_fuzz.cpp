@@ -1,6 +1,6 @@
 // Fuzz harness: stored settings values (an imported user database carries any text) through the
 // readings the settings getters make of them: numbers with the special names, whole numbers, the
-// comma-separated opacity list, and a service host turned into a base address.
+// comma-separated opacity list, and a service host turned into a checked base address.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,14 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const auto& e : brenmoor::ServiceHosts::table()) {
-    const std::string base = brenmoor::ServiceHosts::baseUrl(value, e.scheme);
+    const auto address = brenmoor::ServiceHosts::address(e, value);
+    const std::string& base = address.url;
+    require(base.empty() || address.problem.empty(), "a refused address with a base address", value);
     if (base.empty()) continue;
     require(base.back() != '/', "a base address ending in '/'", value);
     require(base.find("://") != std::string::npos, "a base address without a scheme", value);
+    require(!address.host.empty(), "a base address without a host", value);
+    require(address.scheme == "https" || address.scheme == "http", "a base address of another scheme", value);
     if (value.find("://") == std::string_view::npos) {
       require(base.compare(0, e.scheme.size() + 3, std::string(e.scheme) + "://") == 0,
               "a host without the service's scheme", value);
     }
+    // A request path appended to the base reaches the host that was checked.
+    const auto withPath = platform::http::checkServiceAddress(base + "/site/register.php", e.carries);
+    require(withPath.usable() && withPath.host == address.host && withPath.port == address.port,
+            "a request path that changes the host", value);
+    require(address.scheme == "https" || e.carries == platform::http::Carries::publicData ||
+                platform::http::isLoopbackHost(address.host),
+            "plain http to a remote host for a service with the user's data", value);
   }
   return 0;
 }

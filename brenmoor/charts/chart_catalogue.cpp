@@ -1,5 +1,6 @@
 #include "brenmoor/charts/chart_catalogue.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include "brenmoor/charts/faa_dates.h"
 #include "platform/async/worker.h"
 #include "platform/log/log.h"
+#include "platform/text/number_text.h"
 #include "platform/text/utf8.h"
 
 namespace brenmoor {
@@ -75,16 +77,23 @@ std::vector<std::string> ChartCatalogue::getCategories() {
 }
 
 std::string ChartCatalogue::readInstalledCycle(const std::string& dataDir, const std::string& filename) {
+  const auto path = std::filesystem::path(dataDir) / filename;
   try {
-    std::ifstream in(std::filesystem::path(dataDir) / filename, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return "";
-    std::string line;
-    for (char ch; in.get(ch);) {
-      if (ch == '\n' || ch == '\r') break;
-      line.push_back(ch);
+    // Only the first line is wanted: at most one byte past the cap is read, whatever the file's size.
+    std::string head(kMaxCycleLineBytes + 1, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto end = head.find_first_of("\r\n");
+    if (end == std::string::npos && head.size() > kMaxCycleLineBytes) {
+      platform::log::debug("manifest " + path.string() + ": no cycle line within its first " +
+                           platform::text::intToText(static_cast<std::int64_t>(kMaxCycleLineBytes)) + " bytes");
+      return "";
     }
+    head.resize(std::min(end, head.size()));
     // A manifest that is not UTF-8 text cannot be read.
-    return platform::text::isValidUtf8(line) ? line : "";
+    return platform::text::isValidUtf8(head) ? head : "";
   } catch (...) {
     platform::log::exception("reading the chart manifest " + filename, std::current_exception(), true);
     return "";

@@ -30,8 +30,12 @@ class ChartCatalogue {
   // Names of the categories the map can show as a chart layer, in catalogue order.
   static std::vector<std::string> getCategories();
 
+  // The most bytes a manifest's first line may hold; a cycle name has four.
+  static constexpr std::size_t kMaxCycleLineBytes = 64;
+
   // The installed cycle of an item: the manifest's first line (LF, CR LF or CR ends it), or "" when
-  // the file is missing, empty or unreadable. Blocking; never throws.
+  // the file is missing, empty or unreadable, or its first line is longer than kMaxCycleLineBytes.
+  // Reads no more than the cap from the file. Blocking; never throws.
   static std::string readInstalledCycle(const std::string& dataDir, const std::string& filename);
 
   // True at the first installed item whose cycle is neither the current cycle at `nowMs` nor a later

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -172,8 +173,11 @@ Task<void> AppSettings::setServiceHost(Service service, std::string host) {
   return provider().setString(std::string(ServiceHosts::entry(service).key), std::move(host));
 }
 
-std::string AppSettings::getServiceUrl(Service service) const {
-  return ServiceHosts::baseUrl(getServiceHost(service), ServiceHosts::entry(service).scheme);
+platform::http::CheckedAddress AppSettings::getServiceAddress(Service service) const {
+  const auto& e = ServiceHosts::entry(service);
+  auto address = ServiceHosts::address(e, getServiceHost(service));
+  if (!address.problem.empty()) platform::log::warning(std::string(e.key) + ": " + address.problem);
+  return address;
 }
 
 std::string AppSettings::getRouteFinderUser() const { return provider().getString(k::kRouteFinderUser, ""); }

@@ -140,11 +140,13 @@ class AppSettings {
   // afterwards true at most once per 7 days (each true answer restarts the count).
   bool shouldShowReview();
 
-  // Outside services. The host text (the setting, else the table's default) and the base address
-  // built from it; the empty text means the server is not set.
+  // Outside services. The host text (the setting, else the table's default) and the checked base
+  // address built from it (ServiceHosts::address); a refused address is logged as a warning. The
+  // empty url means the server is not set or its address is refused.
   std::string getServiceHost(Service service) const;
   platform::Task<void> setServiceHost(Service service, std::string host);
-  std::string getServiceUrl(Service service) const;
+  platform::http::CheckedAddress getServiceAddress(Service service) const;
+  std::string getServiceUrl(Service service) const { return getServiceAddress(service).url; }
 
   std::string getRouteFinderUser() const;
   platform::Task<void> setRouteFinderUser(std::string value);

@@ -4,11 +4,15 @@
 // the product's own servers have no known address, so their default is empty ("not set").
 //
 // A host value is "name[:port]" (the service's own scheme applies) or a full "scheme://name[:port]"
-// base address, which is taken as it is (a loopback test server over plain HTTP, for example).
+// base address (a loopback test server over plain HTTP, for example). Every value is checked by
+// platform/http's service-address rule before it is used: no user info, and plain http only to a
+// loopback host for the services that send the user's data.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/http/service_address.h"
 
 namespace brenmoor {
 
@@ -34,6 +38,9 @@ struct ServiceHostEntry {
   std::string_view key;          // settings key, "key-host-..."
   std::string_view defaultHost;  // empty: the server is not set
   std::string_view scheme;       // "https", or "http" for the download server
+  // What the requests carry: the user's data (typed text, an account, a key, the route) or only
+  // public queries.
+  platform::http::Carries carries;
 };
 
 class ServiceHosts {
@@ -41,9 +48,10 @@ class ServiceHosts {
   static const std::vector<ServiceHostEntry>& table();
   static const ServiceHostEntry& entry(Service service);
 
-  // The base address ("https://host") for a host value, or the empty text when the host is empty.
-  // A value that already names a scheme is returned without a trailing "/".
-  static std::string baseUrl(std::string_view host, std::string_view scheme);
+  // The checked base address ("https://host") for a host value of the service: empty without a
+  // problem when the host is empty, empty with the problem when the address is refused. A value
+  // that already names a scheme is kept as it is, without a trailing "/".
+  static platform::http::CheckedAddress address(const ServiceHostEntry& entry, std::string_view host);
 };
 
 }  // namespace brenmoor

@@ -192,6 +192,9 @@ platform::Task<void> Storage::init() {
   units = std::make_shared<const UnitConversion>(settings.unitSystem);
   GeoCalculations::instance().setUnitsSource(
       [this, alive]() -> std::shared_ptr<const UnitConversion> { return alive ? units : nullptr; });
+  // The search parser's address form asks the service these settings name.
+  data::MainDatabaseHelper::instance().setSettingsSource(
+      [this, alive]() -> const AppSettings* { return alive ? &settings : nullptr; });
 
   flightTimer = std::make_unique<FlightTimer>(true, 0, tickNotifier);
   flightDownTimer = std::make_unique<FlightTimer>(false, kDownTimerSeconds, tickNotifier);

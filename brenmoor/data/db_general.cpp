@@ -90,11 +90,22 @@ Task<void> DbGeneral::deleteAndInsertBatch(DatabasePtr db, std::string table, Ro
 void DbGeneral::set() { engineSet = true; }
 bool DbGeneral::isSet() { return engineSet; }
 
+std::vector<std::string> DbGeneral::missingTables(Connection& c, const std::vector<std::string>& tables) {
+  std::vector<std::string> missing;
+  for (const auto& table : tables) {
+    if (c.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table}).empty()) {
+      missing.push_back(table);
+    }
+  }
+  return missing;
+}
+
 Task<DbGeneral::DatabasePtr> DbGeneral::openWithVersion(std::string path, int version, CreateStep onCreate,
-                                                         UpgradeStep onUpgrade) {
+                                                         UpgradeStep onUpgrade, CheckStep onCheck) {
   auto opened = Database::open(path, platform::db::OpenMode::ReadWriteCreate);
   auto db = co_await opened;
-  auto migrated = db->withConnection([version, onCreate = std::move(onCreate), onUpgrade = std::move(onUpgrade)](Connection& c) {
+  auto migrated = db->withConnection([version, onCreate = std::move(onCreate), onUpgrade = std::move(onUpgrade),
+                                      onCheck = std::move(onCheck)](Connection& c) {
     c.executeScript("BEGIN EXCLUSIVE");
     try {
       const int old = c.userVersion();
@@ -103,6 +114,7 @@ Task<DbGeneral::DatabasePtr> DbGeneral::openWithVersion(std::string path, int ve
       } else if (old < version) {
         if (onUpgrade) onUpgrade(c, old, version);
       }
+      if (onCheck) onCheck(c, old);
       c.setUserVersion(version);
       c.executeScript("COMMIT");
     } catch (...) {

@@ -21,6 +21,9 @@ class DbGeneral {
   using DatabasePtr = std::shared_ptr<platform::db::Database>;
   using CreateStep = std::function<void(platform::db::Connection&)>;
   using UpgradeStep = std::function<void(platform::db::Connection&, int oldVersion, int newVersion)>;
+  // Checks the file once it is created or upgraded; throws platform::db::DbError when the file is
+  // not what the program expects (a table missing).
+  using CheckStep = std::function<void(platform::db::Connection&, int oldVersion)>;
 
   // The statement's rows, the arguments bound to its placeholders. Any failure (no database, a bad
   // statement) gives an empty list.
@@ -46,10 +49,13 @@ class DbGeneral {
 
   // Opens (creating when missing) the file at schema `version`. Inside one exclusive transaction the
   // file's user version is compared with `version`: 0 runs `onCreate`, a lower one `onUpgrade(old,
-  // version)`, a higher one nothing; then the user version is set to `version`. A failure of any step
-  // rolls the transaction back and fails the task.
+  // version)`, a higher one nothing; then `onCheck(old)` runs and the user version is set to
+  // `version`. A failure of any step rolls the transaction back and fails the task.
   static platform::Task<DatabasePtr> openWithVersion(std::string path, int version, CreateStep onCreate,
-                                                      UpgradeStep onUpgrade);
+                                                      UpgradeStep onUpgrade, CheckStep onCheck = {});
+
+  // The names of `tables` that the open database lacks, in their order.
+  static std::vector<std::string> missingTables(platform::db::Connection& c, const std::vector<std::string>& tables);
 
   // The insert statement of `row` into `table` ("INSERT INTO t (a, b) VALUES (?, ?)"), values bound.
   // Throws platform::db::DbError when the table or a column is not a plain identifier or the row is empty.

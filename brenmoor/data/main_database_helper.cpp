@@ -526,7 +526,10 @@ Task<DestinationList> MainDatabaseHelper::findDestinations(std::string text, boo
   }
   // 2. A street address between "!" marks.
   if (auto address = search::addressForm(text)) {
-    auto found = co_await Destination::findGpsCoordinateFromAddressLookup(*address);
+    const AppSettings* settings = settingsSource_ ? settingsSource_() : nullptr;
+    auto lookup = settings ? Destination::findGpsCoordinateFromAddressLookup(*address, *settings)
+                           : Destination::findGpsCoordinateFromAddressLookup(*address, std::string());
+    auto found = co_await lookup;
     if (found) {
       co_return DestinationList{std::make_shared<GpsDestination>(Destination::toSexagesimal(*found),
                                                                  std::string(Destination::kTypeGps), *address, *found)};

@@ -11,6 +11,7 @@
 //
 // Main thread only; results arrive on the main context.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@
 #include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/db/database.h"
+
+namespace brenmoor {
+class AppSettings;
+}
 
 namespace brenmoor::data {
 
@@ -53,6 +58,12 @@ class MainDatabaseHelper {
   platform::Task<std::shared_ptr<FixDestination>> findFix(std::string identifier, std::optional<Coordinate> near);
   platform::Task<std::shared_ptr<AirwayDestination>> findAirway(std::string name);
   platform::Task<std::shared_ptr<ProcedureDestination>> findProcedure(std::string text);
+
+  // Where the settings come from that name the address search service (the shared state gives its
+  // own at start-up); read at every address search. Until then, or while the source answers null,
+  // the address form finds nothing and the text is searched as identifiers.
+  using SettingsSource = std::function<const AppSettings*()>;
+  void setSettingsSource(SettingsSource source) { settingsSource_ = std::move(source); }
 
   // The search parser: radial and distance, "!address!", a coordinate text, else identifiers,
   // airway and procedures. It reads the text's first search::kMaxSearchText characters; "%" and "_"
@@ -85,6 +96,7 @@ class MainDatabaseHelper {
   platform::Task<DestinationPtr> radialSearch(std::string text, std::string identifier, int radial, int distance);
 
   std::string path_;
+  SettingsSource settingsSource_;
   DatabasePtr db_;
   std::optional<platform::Task<DatabasePtr>> opening_;
   platform::Liveness latest_;  // moves on at each close: an opening started before it is stale

@@ -85,8 +85,22 @@ void UserDatabaseHelper::upgradeTables(Connection& c, int oldVersion, int /*newV
   }
 }
 
+void UserDatabaseHelper::checkTables(Connection& c, int oldVersion) {
+  // A later version's file is left as it is, but without its settings every setting would be lost.
+  const std::vector<std::string> expected =
+      oldVersion > kVersion ? std::vector<std::string>{"settings"}
+                            : std::vector<std::string>{"settings", "recent", "plan", "sketch",
+                                                       "elevation", "wnb", "checklist", "aircraft"};
+  const auto missing = DbGeneral::missingTables(c, expected);
+  if (missing.empty()) return;
+  std::string names;
+  for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
+  throw DbError(std::string(kFileName) + " lacks the table" + (missing.size() > 1 ? "s " : " ") + names +
+                ": the file is damaged or not this program's");
+}
+
 Task<DbGeneral::DatabasePtr> UserDatabaseHelper::database() {
-  if (!opening_) opening_ = DbGeneral::openWithVersion(path_, kVersion, &createTables, &upgradeTables);
+  if (!opening_) opening_ = DbGeneral::openWithVersion(path_, kVersion, &createTables, &upgradeTables, &checkTables);
   return *opening_;
 }
 

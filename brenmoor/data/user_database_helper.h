@@ -46,7 +46,9 @@ class UserDatabaseHelper {
   const std::string& path() const { return path_; }
 
   // The open handle, opened (and created or upgraded) on the first call and kept. An open failure
-  // reaches every caller; nothing retries.
+  // reaches every caller; nothing retries. A file that lacks a table of the schema (for a file of a
+  // later version: the settings table) is damaged or another program's: its open fails with
+  // platform::db::DbError and the file is left as it was.
   platform::Task<DbGeneral::DatabasePtr> database();
 
   // Settings. insertSetting completes once the database is open; the write itself is issued then, in
@@ -119,6 +121,7 @@ class UserDatabaseHelper {
   // The schema steps, exposed for tests that build old files.
   static void createTables(platform::db::Connection& c);
   static void upgradeTables(platform::db::Connection& c, int oldVersion, int newVersion);
+  static void checkTables(platform::db::Connection& c, int oldVersion);
 
  private:
   // query/insert through DbGeneral with the handle, empty/-1 when it cannot be had.

@@ -99,21 +99,6 @@ std::optional<Coordinate> coordinateAt(std::string_view t, std::size_t at) {
   return Coordinate{lat, lon};
 }
 
-std::function<std::string()>& addressSearchOverride() {
-  static std::function<std::string()> source;
-  return source;
-}
-
-std::string addressSearchBase() {
-  if (addressSearchOverride()) return addressSearchOverride()();
-  try {
-    return AppSettings().getServiceUrl(Service::AddressSearch);
-  } catch (const std::exception&) {
-    platform::log::exception("no address search server", std::current_exception());
-    return {};  // settings not loaded: no server
-  }
-}
-
 platform::http::HttpClient& addressClient() {
   // Never destroyed: a request may still be in flight when the process ends.
   static auto* client = new platform::http::HttpClient(
@@ -235,23 +220,34 @@ Coordinate Destination::parseFromSexagesimalFullOrPartial(std::string_view text)
   return tryParseSexagesimal(text).value_or(Coordinate{0, 0});
 }
 
-void Destination::setAddressSearchBase(std::function<std::string()> source) {
-  addressSearchOverride() = std::move(source);
-}
-
-platform::Task<std::optional<Coordinate>> Destination::findGpsCoordinateFromAddressLookup(std::string address) {
-  return findGpsCoordinateFromAddressLookup(std::move(address), addressSearchBase());
+platform::Task<std::optional<Coordinate>> Destination::findGpsCoordinateFromAddressLookup(
+    std::string address, const AppSettings& settings) {
+  std::string base;
+  try {
+    base = settings.getServiceUrl(Service::AddressSearch);
+  } catch (const std::exception&) {
+    platform::log::exception("no address search server", std::current_exception());  // settings not loaded
+  }
+  return findGpsCoordinateFromAddressLookup(std::move(address), std::move(base));
 }
 
 platform::Task<std::optional<Coordinate>> Destination::findGpsCoordinateFromAddressLookup(std::string address,
                                                                                       std::string baseAddress) {
-  if (baseAddress.empty()) co_return std::nullopt;
+  if (baseAddress.empty()) {
+    platform::log::debug("address search: no service address");
+    co_return std::nullopt;
+  }
   // The typed address is one query value: "&", "#" or "=" in it must not add or end query fields.
   std::string url = baseAddress + "/search?addressdetails=1&format=jsonv2&limit=1&q=" +
                     platform::http::percentEncodeComponent(address);
   auto response = co_await addressClient().get(url);
-  if (!response.ok()) co_return std::nullopt;
-  co_return parseAddressAnswer(response.body);
+  if (!response.ok()) {
+    platform::log::debug("address search: " + response.errorText);
+    co_return std::nullopt;
+  }
+  auto found = parseAddressAnswer(response.body);
+  if (!found) platform::log::debug("address search: no coordinate in the answer");
+  co_return found;
 }
 
 std::shared_ptr<AirportDestination> AirportDestination::fromMap(const platform::db::Row& row,

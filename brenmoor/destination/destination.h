@@ -22,6 +22,7 @@ namespace brenmoor {
 
 // The navigation-log figures of the leg that ends at a destination; defined with the leg computation.
 class DestinationCalculations;
+class AppSettings;
 
 class Destination {
  public:
@@ -76,15 +77,15 @@ class Destination {
   // tryParseSexagesimal, or 0, 0 when the text holds no coordinate text.
   static Coordinate parseFromSexagesimalFullOrPartial(std::string_view text);
 
-  // Asks the address search service for the typed address; the coordinate of the first answer, or
-  // nullopt on any failure (no server set, no connection, not JSON, an empty list, no "lat"/"lon").
-  static platform::Task<std::optional<Coordinate>> findGpsCoordinateFromAddressLookup(std::string address);
-  // The same against an explicit base address ("https://host").
+  // Asks the address search service whose host `settings` hold for the typed address; the
+  // coordinate of the first answer, or nullopt on any failure (settings not loaded, no server set or
+  // its address refused, no connection, not JSON, an empty list, no "lat"/"lon"). The settings are
+  // read before this returns.
+  static platform::Task<std::optional<Coordinate>> findGpsCoordinateFromAddressLookup(std::string address,
+                                                                                      const AppSettings& settings);
+  // The same against a checked base address ("https://host"); the empty text gives nullopt.
   static platform::Task<std::optional<Coordinate>> findGpsCoordinateFromAddressLookup(std::string address,
                                                                                       std::string baseAddress);
-  // Where the address search goes; an empty source restores the default, the settings' host of the
-  // address search service.
-  static void setAddressSearchBase(std::function<std::string()> source);
 
  private:
   void startVariationLookup();

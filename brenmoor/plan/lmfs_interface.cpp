@@ -18,7 +18,6 @@ using platform::Task;
 using platform::http::HttpClient;
 using State = LmfsInterface::State;
 
-constexpr const char* kNeedsHttps = "The flight-service relay must be reached over HTTPS";
 
 HttpClient& relayClient() {
   // Never destroyed: a request may still be in flight when the process ends.
@@ -99,7 +98,7 @@ void LmfsInterface::putHead(const std::string& email, const std::string& operati
 }
 
 Task<std::string> LmfsInterface::_post(const std::string& path) {
-  auto base = checkedServiceBase(*settings_, Service::Relay, kRelayNotSet, kNeedsHttps);
+  auto base = checkedServiceBase(*settings_, Service::Relay, kRelayNotSet, kAddressRefused);
   if (!base.problem.empty()) return _refuse(std::move(base.problem));
   return sendForm(state_, http_, base.url + path);
 }

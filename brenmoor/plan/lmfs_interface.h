@@ -13,9 +13,9 @@
 // called, so they must outlive the client only until then. The HttpClient must outlive the request (the default one lives
 // for the whole run).
 //
-// Transport: the relay is reached over HTTPS with certificate checks; a base address with plain
-// "http" is accepted only for a loopback host (a test server). Requests have a time-out. Main thread
-// only.
+// Transport: the relay is reached over HTTPS with certificate checks; its address passes the
+// service-address check (no user info; plain "http" only for a loopback host, a test server) or
+// nothing is sent. Requests have a time-out. Main thread only.
 
 #include <chrono>
 #include <memory>
@@ -38,6 +38,9 @@ class LmfsInterface {
 
   static constexpr const char* kFailed = "Failed";
   static constexpr const char* kRelayNotSet = "The flight-service relay server is not set";
+  // The start of failureReason when the relay's address is refused (plain http to a remote host,
+  // user info, ...); the check's reason follows.
+  static constexpr const char* kAddressRefused = "The flight-service relay's address is refused: ";
 
   // Over the relay's own HTTP client (time-out kTimeout).
   explicit LmfsInterface(const AppSettings& settings);

@@ -43,38 +43,19 @@ std::string charsetOf(std::string_view contentType) {
   return {};
 }
 
-bool isLoopbackHost(std::string_view authority) {
-  std::string_view host = authority;
-  if (host.starts_with('[')) {
-    host = host.substr(0, host.find(']') + 1);
-  } else {
-    host = host.substr(0, host.find(':'));
-  }
-  const auto h = lower(host);
-  return h == "127.0.0.1" || h == "localhost" || h == "[::1]";
-}
-
 }  // namespace
 
 CheckedServiceBase checkedServiceBase(const AppSettings& settings, Service service, std::string_view notSet,
-                                      std::string_view needsHttps) {
-  std::string url;
+                                      std::string_view refused) {
+  platform::http::CheckedAddress address;
   try {
-    url = settings.getServiceUrl(service);
+    address = settings.getServiceAddress(service);
   } catch (const std::exception& e) {
-    platform::log::debug(std::string("service address not read: ") + e.what());
-    url.clear();  // settings not loaded: no server
+    platform::log::debug(std::string("service address not read: ") + e.what());  // settings not loaded: no server
   }
-  if (url.empty()) return {"", std::string(notSet)};
-  const auto schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) return {"", std::string(needsHttps)};
-  const auto scheme = lower(std::string_view(url).substr(0, schemeEnd));
-  if (scheme == "https") return {url, ""};
-  if (scheme == "http") {
-    auto rest = std::string_view(url).substr(schemeEnd + 3);
-    if (isLoopbackHost(rest.substr(0, rest.find('/')))) return {url, ""};
-  }
-  return {"", std::string(needsHttps)};
+  if (address.usable()) return {address.url, ""};
+  if (address.problem.empty()) return {"", std::string(notSet)};
+  return {"", std::string(refused) + address.problem};
 }
 
 std::optional<std::string> decodeReplyBody(const std::string& body, const std::string& contentType) {

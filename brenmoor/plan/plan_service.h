@@ -16,11 +16,12 @@ struct CheckedServiceBase {
   std::string problem;
 };
 
-// The service's base address from the settings when it is HTTPS, or plain HTTP to a loopback host
-// (a test server on this machine); otherwise the problem: `notSet` for an empty host (or settings
-// not loaded), `needsHttps` for any other scheme or host.
+// The service's checked base address from the settings (AppSettings::getServiceAddress: HTTPS, or
+// plain HTTP to a loopback host such as a test server on this machine; never with user info);
+// otherwise the problem: `notSet` for an empty host (or settings not loaded), `refused` followed by
+// the check's reason for an address the check refuses.
 CheckedServiceBase checkedServiceBase(const AppSettings& settings, Service service, std::string_view notSet,
-                                      std::string_view needsHttps);
+                                      std::string_view refused);
 
 // The text of a reply body in the charset its content-type names (ISO-8859-1 when none or an
 // unknown one), as UTF-8; nullopt when the body does not decode in it.

@@ -107,7 +107,8 @@ std::optional<double> angle(std::string_view deg, std::string_view min, std::str
 Task<RouteFinder::Answer> ask(AppSettings* settings, HttpClient* http, std::string departure,
                               std::string destination, std::string lowest, std::string highest) {
   RouteFinder::Answer answer;
-  const auto base = checkedServiceBase(*settings, Service::RouteFinder, RouteFinder::kNotSet, RouteFinder::kNeedsHttps);
+  const auto base =
+      checkedServiceBase(*settings, Service::RouteFinder, RouteFinder::kNotSet, RouteFinder::kAddressRefused);
   if (!base.problem.empty()) {
     platform::log::info(std::string("route finder: ") + base.problem);
     answer.failure = base.problem;

@@ -31,7 +31,9 @@ class RouteFinder {
   static constexpr std::chrono::seconds kTimeout{30};
 
   static constexpr const char* kNotSet = "The route finder server is not set";
-  static constexpr const char* kNeedsHttps = "The route finder must be reached over HTTPS";
+  // The start of the failure when the route finder's address is refused (plain http to a remote
+  // host, user info, ...); the check's reason follows.
+  static constexpr const char* kAddressRefused = "The route finder's address is refused: ";
 
   struct Answer {
     std::vector<Coordinate> points;

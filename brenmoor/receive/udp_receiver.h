@@ -2,9 +2,14 @@
 // The device link: UDP sockets on the receiver ports, every datagram's bytes joined into one stream.
 //
 // One socket per port, bound to 0.0.0.0 with address reuse on, port reuse off and a time-to-live of
-// 1. A port that cannot be bound is skipped without a word; the others work. Reading is non-blocking
-// on the GLib main context: each wake drains at most kMaxDatagramsPerWake datagrams per socket, at a
-// priority below redrawing, so a flood of datagrams cannot freeze the window or starve timers.
+// 1. A port that cannot be bound is skipped (and logged as a warning, once per port); the others
+// work. Reading is non-blocking on the GLib main context: each wake drains at most
+// kMaxDatagramsPerWake datagrams per socket, at a priority below redrawing, so a flood of datagrams
+// cannot freeze the window or starve timers.
+//
+// Only the receivers a pilot carries are heard: a datagram whose sender fails the sender check
+// (this computer or the local network, isLocalSender) is dropped and counted, and the first one is
+// logged as a warning.
 //
 // Main thread only.
 
@@ -12,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "brenmoor/receive/gdl90/bytes.h"
@@ -48,7 +55,16 @@ class UdpReceiver {
     std::shared_ptr<Stream> stream_;
   };
 
-  UdpReceiver() = default;
+  // Whether a datagram from the sender address (4 bytes IPv4 or 16 bytes IPv6, network order) is
+  // taken.
+  using SenderCheck = bool (*)(std::span<const std::uint8_t> address);
+
+  // Loopback (127.0.0.0/8, ::1), link-local (169.254.0.0/16, fe80::/10) and private networks
+  // (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, fc00::/7); an IPv4 address mapped into IPv6 counts as
+  // itself. Any other length is refused.
+  static bool isLocalSender(std::span<const std::uint8_t> address);
+
+  explicit UdpReceiver(SenderCheck senderCheck = &isLocalSender);
   UdpReceiver(const UdpReceiver&) = delete;
   UdpReceiver& operator=(const UdpReceiver&) = delete;
   ~UdpReceiver();
@@ -65,8 +81,15 @@ class UdpReceiver {
   // The local ports of the sockets bound, in the order they were bound.
   std::vector<int> boundPorts() const;
 
+  // Datagrams dropped for their sender since this receiver was made, over all its streams.
+  std::uint64_t droppedDatagrams() const;
+
  private:
+  struct Counts;
   std::shared_ptr<Stream> current_;
+  std::shared_ptr<Counts> counts_;
+  SenderCheck senderCheck_;
+  std::set<int> warnedPorts_;
 };
 
 }  // namespace brenmoor

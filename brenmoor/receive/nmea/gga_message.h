@@ -5,7 +5,9 @@
 //   1     UTC time of fix                 no
 //   2,3   latitude ddmm.mmmm, N/S         yes
 //   4,5   longitude dddmm.mmmm, E/W       yes
-//   6     fix quality, 0 = no fix         yes: 0 (or not a number) makes the sentence carry no fix
+//   6     fix quality                     yes: only 1 to 5 are fixes (GPS, differential, PPS, RTK,
+//                                                 float RTK); 0 is none, 6 estimated, 7 manual input and
+//                                                 8 simulation are no position of the aircraft
 //   7,8   satellites, dilution            no
 //   9,10  altitude above mean sea level, unit ("M" metres, "F" feet)   yes
 //   11..  geoid separation, DGPS data     no
@@ -24,8 +26,11 @@ struct GGAMessage : NmeaMessage {
   explicit GGAMessage(platform::DateTime time) : NmeaMessage(kGga, time) {}
   void parse(std::string_view text);
 
-  // True when the sentence reported a fix and its coordinate was read.
-  bool hasFix() const { return coordinateRead && fixQuality > 0; }
+  static constexpr int kFirstFixQuality = 1;
+  static constexpr int kLastFixQuality = 5;
+
+  // True when the sentence reported a measured fix and its coordinate was read.
+  bool hasFix() const { return coordinateRead && fixQuality >= kFirstFixQuality && fixQuality <= kLastFixQuality; }
 
   Coordinate coordinate;
   int altitude = kAltitudeNone;  // whole metres above mean sea level

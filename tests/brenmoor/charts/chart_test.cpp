@@ -143,13 +143,28 @@ TEST(ChartCatalogue, InstalledCycleIsTheManifestsFirstLine) {
   dir.write("SW_SEC", "2504");
   dir.write("AK_TAC", "25\xff\xfe" "01\n");
   std::filesystem::create_directory(std::filesystem::path(dir.str()) / "EC_SEC");  // a folder, unreadable
+  // The first line is capped: at the cap it is read, past it the manifest cannot be read.
+  const std::string atCap(ChartCatalogue::kMaxCycleLineBytes, '7');
+  dir.write("NE_TAC", atCap);
+  dir.write("NC_TAC", atCap + "\ntiles/0/5/1/2.webp\n");
+  dir.write("NW_TAC", atCap + "7");
+  dir.write("SE_TAC", atCap + "7\n2501\n");
+  dir.write("SC_TAC", "2505\n" + std::string(1 << 20, 't'));
+  // 200 MB without a line end (sparse: it costs no disk), as a damaged download may leave it.
+  dir.write("SW_TAC", "");
+  std::filesystem::resize_file(std::filesystem::path(dir.str()) / "SW_TAC", 200u << 20);
   struct Case {
     const char* file;
-    const char* cycle;
+    std::string cycle;
   } cases[] = {{"NE_SEC", "2501"}, {"NC_SEC", "2502"}, {"NW_SEC", "2503"}, {"SE_SEC", ""},
                {"SC_SEC", ""},     {"SW_SEC", "2504"}, {"EC_SEC", ""},     {"AK_SEC", ""},
-               {"AK_TAC", ""}};
-  for (const auto& c : cases) EXPECT_EQ(ChartCatalogue::readInstalledCycle(dir.str(), c.file), c.cycle) << c.file;
+               {"AK_TAC", ""},     {"NE_TAC", atCap},  {"NC_TAC", atCap},  {"NW_TAC", ""},
+               {"SE_TAC", ""},     {"SC_TAC", "2505"}, {"SW_TAC", ""}};
+  for (const auto& c : cases) {
+    const auto cycle = ChartCatalogue::readInstalledCycle(dir.str(), c.file);
+    EXPECT_EQ(cycle.size(), c.cycle.size()) << c.file;
+    EXPECT_TRUE(cycle == c.cycle) << c.file;
+  }
 }
 
 TEST(ChartCatalogue, PresenceAndExpiryFlags) {

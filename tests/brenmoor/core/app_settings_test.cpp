@@ -240,6 +240,33 @@ TEST_F(SettingsTest, ServiceHostsHaveDefaultsAndSettingOverrides) {
   EXPECT_EQ(settings_->getServiceUrl(Service::AviationWeather), "http://127.0.0.1:4567");
   EXPECT_EQ(stored("key-host-aviation-weather"), "http://127.0.0.1:4567/");
 
+  // Every service's address passes one check: no user info anywhere, and plain http to a remote
+  // host only for services that send nothing of the user's.
+  struct Case {
+    Service service;
+    const char* host;
+    const char* url;  // "": refused
+  };
+  const Case cases[] = {
+      {Service::DownloadServer, "http://charts.example.org", "http://charts.example.org"},
+      {Service::StreetTiles, "http://tiles.example.org", "http://tiles.example.org"},
+      {Service::AddressSearch, "http://search.example.org", ""},
+      {Service::AddressSearch, "search.example.org", "https://search.example.org"},
+      {Service::Elevation, "http://elevation.example.org", ""},
+      {Service::OverlayTiles, "http://overlay.example.org", ""},
+      {Service::RouteFinder, "http://routes.example.org", ""},
+      {Service::RouteFinder, "http://localhost:8080", "http://localhost:8080"},
+      {Service::Relay, "http://127.0.0.1:1@relay.example.com", ""},
+      {Service::DownloadServer, "127.0.0.1:1@charts.example.org", ""},
+      {Service::StreetTiles, "http://user@tiles.example.org", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    runTask(settings_->setServiceHost(c.service, c.host));
+    EXPECT_EQ(settings_->getServiceUrl(c.service), c.url);
+    EXPECT_EQ(settings_->getServiceAddress(c.service).problem.empty(), *c.url != '\0');
+  }
+
   std::set<std::string_view> keys;
   for (const auto& e : ServiceHosts::table()) {
     EXPECT_TRUE(e.key.starts_with("key-host-")) << e.key;

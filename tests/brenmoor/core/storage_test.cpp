@@ -20,6 +20,7 @@
 #include <set>
 
 #include "brenmoor/charts/chart_catalogue.h"
+#include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/data/user_database_helper.h"
 #include "brenmoor/charts/faa_dates.h"
 #include "platform/http/testing/gzip_file.h"
@@ -30,6 +31,7 @@
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
 
 namespace brenmoor {
@@ -211,6 +213,45 @@ TEST_F(StorageTest, StartUpMakesFoldersDatabasesAndStartState) {
   EXPECT_TRUE(zoomStored);
 }
 
+// The search parser's address form asks the service that the shared state's own settings name,
+// as in the running program.
+TEST_F(StorageTest, AddressSearchAsksTheServiceOfTheSettings) {
+  platform::http::testing::TestServer server;
+  server.reply("/search", 200, R"([{"lat":"42.3601","lon":"-71.0589","display_name":"Boston"}])");
+  Storage& s = start();
+  runTask(s.settings.setServiceHost(Service::AddressSearch, server.baseUrl()));
+  auto& search = data::MainDatabaseHelper::instance();
+
+  auto found = runTask(search.findDestinations("!1 Main Street, Springfield!"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->type, "GPS");
+  EXPECT_EQ(found[0]->facilityName, "1 Main Street, Springfield");
+  EXPECT_EQ(found[0]->coordinate, (Coordinate{42.3601, -71.0589}));
+  EXPECT_EQ(found[0]->locationID, Destination::toSexagesimal({42.3601, -71.0589}));
+  ASSERT_EQ(server.requestsTo("/search").size(), 1u);
+  EXPECT_EQ(server.requestsTo("/search")[0].query,
+            "addressdetails=1&format=jsonv2&limit=1&q=1%20Main%20Street%2C%20Springfield");
+
+  // Nothing found: the whole text, marks included, goes to the general search.
+  server.reply("/search", 200, "[]");
+  EXPECT_TRUE(runTask(search.findDestinations("!KBED!")).empty());
+  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
+  // One "!" only, or an opening mark alone: no address form.
+  EXPECT_TRUE(runTask(search.findDestinations("!")).empty());
+  EXPECT_TRUE(runTask(search.findDestinations("!KBED")).empty());
+  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
+
+  // An address the check refuses is not asked, though it names the live server.
+  runTask(s.settings.setServiceHost(Service::AddressSearch,
+                                    "http://pilot@" + server.baseUrl().substr(std::string("http://").size())));
+  EXPECT_TRUE(runTask(search.findDestinations("!Salina!")).empty());
+  // Once the shared state is gone, nobody is asked.
+  runTask(s.settings.setServiceHost(Service::AddressSearch, server.baseUrl()));
+  storage_.reset();
+  EXPECT_TRUE(runTask(search.findDestinations("!Salina!")).empty());
+  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
+}
+
 TEST_F(StorageTest, FailingLocationQueriesFallBack) {
   location_->lastPosition.reset();
   location_->denied = true;
@@ -237,6 +278,29 @@ TEST_F(StorageTest, StartUpFailsWhenTheDataFolderCannotBeMade) {
   c.startTimer = false;
   storage_ = std::make_unique<Storage>(std::move(c));
   EXPECT_THROW(runTask(storage_->init()), StartupError);
+}
+
+// A user database of the current version whose settings table is gone does not start as a fresh
+// one: start-up fails with words for the dialog, as for any user database that cannot be read.
+TEST_F(StorageTest, StartUpFailsWhenTheUserDatabaseLacksItsSettings) {
+  fs::create_directories(dataDir());
+  {
+    auto db = runTask(platform::db::Database::open((dataDir() / "user.db").string(),
+                                                   platform::db::OpenMode::ReadWriteCreate));
+    runTask(db->withConnection([](platform::db::Connection& c) {
+      data::UserDatabaseHelper::createTables(c);
+      c.execute("DROP TABLE settings");
+      c.setUserVersion(data::UserDatabaseHelper::kVersion);
+    }));
+    runTask(db->close());
+  }
+  try {
+    start();
+    ADD_FAILURE() << "started over a user database without settings";
+  } catch (const StartupError& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot open the user database"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("settings"), std::string::npos) << e.what();
+  }
 }
 
 // Ticks 1 to 600 where every permission query answers only after the next tick has begun: the

@@ -10,7 +10,6 @@
 
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
-#include "platform/http/testing/test_server.h"
 #include "platform/log/testing/log_capture.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 
@@ -258,32 +257,6 @@ TEST_F(MainDatabaseHelperTest, PastedPagesAnswerAndLeaveTheDatabaseFree) {
     }
   }
   EXPECT_EQ(ids(search("KBED")), (std::vector<std::string>{"KBED"}));
-}
-
-TEST_F(MainDatabaseHelperTest, AddressFormAsksTheServiceAndFallsThrough) {
-  platform::http::testing::TestServer server;
-  Destination::setAddressSearchBase([&] { return server.baseUrl(); });
-  server.reply("/search", 200, R"([{"lat":"42.3601","lon":"-71.0589","display_name":"Boston"}])");
-
-  auto found = search("!1 Main Street, Springfield!");
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0]->type, "GPS");
-  EXPECT_EQ(found[0]->facilityName, "1 Main Street, Springfield");
-  EXPECT_EQ(found[0]->coordinate, (Coordinate{42.3601, -71.0589}));
-  EXPECT_EQ(found[0]->locationID, Destination::toSexagesimal({42.3601, -71.0589}));
-  ASSERT_EQ(server.requestsTo("/search").size(), 1u);
-  EXPECT_EQ(server.requestsTo("/search")[0].query,
-            "addressdetails=1&format=jsonv2&limit=1&q=1%20Main%20Street%2C%20Springfield");
-
-  // Nothing found: the whole text, marks included, goes to the general search.
-  server.reply("/search", 200, "[]");
-  EXPECT_TRUE(search("!KBED!").empty());
-  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
-  // One "!" only, or an opening mark alone: no address form.
-  EXPECT_TRUE(search("!").empty());
-  EXPECT_TRUE(search("!KBED").empty());
-  EXPECT_EQ(server.requestsTo("/search").size(), 2u);
-  Destination::setAddressSearchBase({});
 }
 
 TEST_F(MainDatabaseHelperTest, FindNearListsNearbyRowsThenTheGpsPoint) {

@@ -130,6 +130,61 @@ TEST_F(UserDatabaseTest, NewerFileIsLeftAsItIs) {
   EXPECT_EQ(version(), 3);
 }
 
+// A file without the tables the program keeps its data in is damaged or another program's: it is
+// not opened (its settings would be lost without a word) and is left exactly as it was.
+TEST_F(UserDatabaseTest, FileWithoutTheSchemasTablesIsNotOpened) {
+  struct Case {
+    int version;
+    std::vector<std::string> dropped;
+    bool opens;
+  };
+  const Case cases[] = {
+      {3, {"settings"}, false},
+      {3, {"plan"}, false},
+      {3, {"settings", "aircraft"}, false},
+      {2, {"settings", "elevation"}, false},  // the upgrade adds only the table version 2 lacked
+      {7, {"settings"}, false},  // a later version's file still keeps its settings there
+      {7, {"plan"}, true},       // ... but the rest of a later schema is its own affair
+      {3, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " without " + (c.dropped.empty() ? "nothing" : c.dropped.front()));
+    helper_.reset();
+    std::filesystem::remove(dir_ / "user.db");
+    {
+      auto db = runTask(Database::open((dir_ / "user.db").string(), OpenMode::ReadWriteCreate));
+      runTask(db->withConnection([&c](Connection& conn) {
+        UserDatabaseHelper::createTables(conn);
+        conn.execute("INSERT INTO recent (LocationID, Type) VALUES ('KBOS', 'AIRPORT')");
+        for (const auto& table : c.dropped) conn.execute("DROP TABLE " + table);
+        conn.setUserVersion(c.version);
+      }));
+      runTask(db->close());
+    }
+    helper_ = std::make_unique<UserDatabaseHelper>(dir_.string());
+    if (c.opens) {
+      EXPECT_NO_THROW(runTask(helper_->database()));
+      continue;
+    }
+    try {
+      runTask(helper_->database());
+      ADD_FAILURE() << "the file was opened";
+    } catch (const platform::db::DbError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.dropped.front()), std::string::npos) << e.what();
+    }
+    // Settings neither load nor store, and the file keeps its version and rows.
+    EXPECT_TRUE(runTask(helper_->getAllSettings()).empty());
+    EXPECT_THROW(runTask(helper_->insertSetting("key-units", "Imperial")), platform::db::DbError);
+    platform::db::DbWorker::drain();
+    helper_.reset();
+    auto db = runTask(Database::open((dir_ / "user.db").string(), OpenMode::ReadOnly));
+    EXPECT_EQ(runTask(db->withConnection([](Connection& conn) { return conn.userVersion(); })), c.version);
+    EXPECT_EQ(runTask(db->query("SELECT * FROM recent")).size(), 1u);
+    EXPECT_TRUE(runTask(db->query("SELECT name FROM sqlite_master WHERE name = '" + c.dropped.front() + "'")).empty());
+    runTask(db->close());
+  }
+}
+
 TEST_F(UserDatabaseTest, RecentReplacesByIdentifierAndTypeNewestFirst) {
   runTask(helper_->addRecent(destination("KBOS", "AIRPORT")));
   runTask(helper_->addRecent(destination("BOS", "VOR/DME")));

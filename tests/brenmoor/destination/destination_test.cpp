@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "brenmoor/core/app_settings.h"
 #include "brenmoor/destination/destination_factory.h"
 #include "brenmoor/destination/row_values.h"
 #include "platform/async/testing/run_loop.h"
@@ -347,9 +348,9 @@ TEST_F(AddressLookupTest, NoServerOrNoConnectionGivesNothing) {
     closed = gone.baseUrl();
   }
   EXPECT_EQ(runTask(Destination::findGpsCoordinateFromAddressLookup("Salina", closed)), std::nullopt);
-  // The default source: settings not loaded, no server.
-  Destination::setAddressSearchBase({});
-  EXPECT_EQ(runTask(Destination::findGpsCoordinateFromAddressLookup("Salina")), std::nullopt);
+  // Settings not loaded: no server.
+  brenmoor::AppSettings unloaded;
+  EXPECT_EQ(runTask(Destination::findGpsCoordinateFromAddressLookup("Salina", unloaded)), std::nullopt);
 }
 
 }  // namespace

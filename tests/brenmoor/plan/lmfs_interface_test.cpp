@@ -263,13 +263,27 @@ TEST_F(LmfsInterfaceTest, ARelayThatNeverAnswersEndsInFailureAtTheTimeOut) {
 
 TEST_F(LmfsInterfaceTest, AnUnsetOrPlainHttpRelayIsNotContacted) {
   struct Case {
-    const char* host;
-    const char* reason;  // nullptr: any non-empty reason
+    std::string host;
+    std::string reason;  // the failure reason, or how it starts
   };
+  const std::string refused = LmfsInterface::kAddressRefused;
+  // "127.0.0.1:<port>" of the live test relay: a request that slipped through would be recorded.
+  const std::string live = server_.baseUrl().substr(std::string("http://").size());
   const Case cases[] = {
       {"", LmfsInterface::kRelayNotSet},
-      {"http://relay.example.com", nullptr},
-      {"ftp://127.0.0.1", nullptr},
+      {"http://relay.example.com", refused},
+      {"ftp://127.0.0.1", refused},
+      // The authority's user info is not its host: these reach relay.example.com in the clear.
+      {"http://127.0.0.1:1@relay.example.com", refused},
+      {"http://localhost@relay.example.com", refused},
+      {"http://[::1]@relay.example.com/", refused},
+      {"127.0.0.1:1@relay.example.com", refused},
+      {"http://relay.example.com#@127.0.0.1", refused},
+      {"http://127.0.0.1.relay.example.com", refused},
+      // User info is refused even in front of the loopback relay itself.
+      {"http://pilot@" + live, refused},
+      {"http://relay.example.com@" + live, refused},
+      {"https://pilot:secret@" + live, refused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
@@ -277,11 +291,8 @@ TEST_F(LmfsInterfaceTest, AnUnsetOrPlainHttpRelayIsNotContacted) {
     auto signUp = client();
     EXPECT_EQ(runTask(signUp.registerEmail(kEmail)), "");
     EXPECT_EQ(signUp.error(), "Failed");
-    if (c.reason) {
-      EXPECT_EQ(signUp.failureReason(), c.reason);
-    } else {
-      EXPECT_FALSE(signUp.failureReason().empty());
-    }
+    EXPECT_TRUE(signUp.failureReason().starts_with(c.reason)) << signUp.failureReason();
+    EXPECT_EQ(signUp.failureReason().find("secret"), std::string::npos);
     auto search = client();
     EXPECT_TRUE(runTask(search.getRoute("KBOS", "KJFK")).empty());
     EXPECT_EQ(search.error(), "Failed");

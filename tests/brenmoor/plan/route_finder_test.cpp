@@ -144,16 +144,22 @@ TEST_F(RouteFinderTest, AServerThatNeverAnswersEndsAtTheTimeOut) {
 
 TEST_F(RouteFinderTest, OnlyHttpsOrALoopbackServerIsAsked) {
   struct Case {
-    const char* host;
-    const char* failure;
+    std::string host;
+    std::string failure;  // the failure, or how it starts
   };
+  const std::string refused = RouteFinder::kAddressRefused;
+  // "127.0.0.1:<port>" of the live test server: a request that slipped through would be recorded.
+  const std::string live = server_.baseUrl().substr(std::string("http://").size());
   const Case cases[] = {{"", RouteFinder::kNotSet},
-                        {"http://routes.example.com", RouteFinder::kNeedsHttps},
-                        {"ftp://127.0.0.1", RouteFinder::kNeedsHttps}};
+                        {"http://routes.example.com", refused},
+                        {"ftp://127.0.0.1", refused},
+                        {"http://127.0.0.1:1@routes.example.com", refused},
+                        {"http://pilot@" + live, refused},
+                        {"http://routes.example.com@" + live, refused}};
   for (const auto& c : cases) {
     runTask(settings_.setServiceHost(Service::RouteFinder, c.host));
     const auto answer = runTask(finder().findRoute("KBOS", "KJFK", "3000", "3000"));
-    EXPECT_EQ(answer.failure, c.failure) << c.host;
+    EXPECT_TRUE(answer.failure.starts_with(c.failure)) << c.host << ": " << answer.failure;
   }
   EXPECT_TRUE(server_.requests().empty());
 }

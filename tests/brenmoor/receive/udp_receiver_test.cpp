@@ -10,11 +10,13 @@
 
 #include <atomic>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 
 #include "brenmoor/receive/received_data.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/log/testing/log_capture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/brenmoor/receive/gdl90/recording_sink.h"
 
@@ -26,11 +28,18 @@ using platform::testing::runFor;
 using platform::testing::runUntil;
 using test::ByteVector;
 
-// A plain loopback sender.
+// A plain loopback sender, from 127.0.0.1 or another loopback address of its own.
 class Sender {
  public:
-  Sender() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {}
+  explicit Sender(const char* from = nullptr) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    if (from == nullptr) return;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &a.sin_addr);
+    bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  }
   ~Sender() { ::close(fd_); }
+  bool bound() const { return bound_; }
   bool send(int port, const ByteVector& bytes) const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -42,6 +51,7 @@ class Sender {
 
  private:
   int fd_;
+  bool bound_ = true;
 };
 
 // A socket bound to an ephemeral loopback port without address reuse: nobody else can bind it.
@@ -119,14 +129,96 @@ TEST_F(Receiver, DatagramsOnEveryPortJoinOneStream) {
   EXPECT_NEAR(sink.fixes[1].position.latitude, 48.1173, 1e-9);
 }
 
-TEST_F(Receiver, PortThatCannotBeBoundIsSkipped) {
+TEST_F(Receiver, PortThatCannotBeBoundIsSkippedAndWarnedOfOnce) {
+  platform::testing::LogCapture log;
   PortBlocker taken;
+  const std::string warning = "UDP port " + std::to_string(taken.port) + " cannot be bound";
   subscribe({taken.port, 0});
   const auto ports = receiver.boundPorts();
   ASSERT_EQ(ports.size(), 1u);
   EXPECT_NE(ports[0], taken.port);
   ASSERT_TRUE(sender.send(ports[0], ownShip(0x20)));
   EXPECT_TRUE(runUntil([&] { return sink.fixes.size() == 1; }));
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, warning), 1u);
+  // The receivers restart at every return to the foreground: the port is not warned of again.
+  subscribe({taken.port, 0});
+  subscribe({taken.port, 0});
+  EXPECT_EQ(receiver.boundPorts().size(), 1u);
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, warning), 1u);
+}
+
+TEST(SenderCheck, OnlyThisComputerAndTheLocalNetwork) {
+  struct Case {
+    const char* address;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},       {"127.200.3.4", true},     {"10.0.0.1", true},       {"10.255.255.255", true},
+      {"172.16.0.1", true},      {"172.31.255.254", true},  {"192.168.10.1", true},   {"169.254.7.7", true},
+      {"172.15.255.255", false}, {"172.32.0.1", false},     {"192.167.1.1", false},   {"192.169.1.1", false},
+      {"169.253.1.1", false},    {"11.0.0.1", false},       {"8.8.8.8", false},       {"203.0.113.5", false},
+      {"100.64.0.1", false},     {"0.0.0.0", false},        {"255.255.255.255", false}, {"224.0.0.251", false},
+      {"::1", true},             {"fe80::1", true},         {"febf::1", true},        {"fc00::1", true},
+      {"fd12:3456::1", true},    {"::ffff:192.168.1.20", true}, {"::ffff:127.0.0.1", true},
+      {"fec0::1", false},        {"ff02::1", false},        {"2001:db8::1", false},   {"::", false},
+      {"::2", false},            {"::ffff:8.8.8.8", false}, {"::192.168.1.1", false}, {"64:ff9b::10.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t bytes[16] = {};
+    const bool v6 = std::string(c.address).find(':') != std::string::npos;
+    ASSERT_EQ(::inet_pton(v6 ? AF_INET6 : AF_INET, c.address, bytes), 1) << c.address;
+    EXPECT_EQ(UdpReceiver::isLocalSender(std::span<const std::uint8_t>(bytes, v6 ? 16 : 4)), c.taken) << c.address;
+  }
+  EXPECT_FALSE(UdpReceiver::isLocalSender({}));
+  const std::uint8_t odd[5] = {127, 0, 0, 1, 0};
+  EXPECT_FALSE(UdpReceiver::isLocalSender(odd));
+}
+
+// Real datagrams from two loopback addresses, under a check that hears 127.0.0.1 only: the other
+// sender's are dropped and counted, the first drop is logged, and the heard sender still gets through.
+bool onlyFirstLoopback(std::span<const std::uint8_t> a) {
+  return a.size() == 4 && a[0] == 127 && a[1] == 0 && a[2] == 0 && a[3] == 1;
+}
+
+TEST(SenderCheck, DatagramsOfRefusedSendersAreDroppedCountedAndLoggedOnce) {
+  platform::testing::LogCapture log;
+  platform::FakeClock clock;
+  test::RecordingSink sink;
+  ReceivedDataDispatcher dispatcher{sink, clock};
+  UdpReceiver receiver(&onlyFirstLoopback);
+  auto subscription = receiver.getStream({0}, {false});
+  subscription->setDataHandler([&](gdl90::Bytes b) { dispatcher.dispatchReceivedData(b); });
+  const int port = receiver.boundPorts().at(0);
+  Sender stranger("127.0.0.2");
+  ASSERT_TRUE(stranger.bound());
+  Sender heard("127.0.0.1");
+
+  ASSERT_TRUE(stranger.send(port, ownShip(0x20)));
+  ASSERT_TRUE(runUntil([&] { return receiver.droppedDatagrams() == 1; }));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(stranger.send(port, ownShip(0x20)));
+  ASSERT_TRUE(heard.send(port, ownShip(0x20)));
+  ASSERT_TRUE(runUntil([&] { return receiver.droppedDatagrams() == 4 && sink.fixes.size() == 1; }));
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, "Datagram from 127.0.0.2 dropped"), 1u);
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, "dropped"), 1u);
+
+  // The count goes on over a restart of the stream; the log stays quiet.
+  subscription = receiver.getStream({0}, {false});
+  ASSERT_TRUE(stranger.send(receiver.boundPorts().at(0), ownShip(0x20)));
+  ASSERT_TRUE(runUntil([&] { return receiver.droppedDatagrams() == 5; }));
+  EXPECT_EQ(log.count(G_LOG_LEVEL_WARNING, "dropped"), 1u);
+  EXPECT_EQ(sink.fixes.size(), 1u);
+}
+
+// The receiver's own rule hears every loopback sender.
+TEST_F(Receiver, LoopbackSendersAreHeard) {
+  subscribe({0});
+  const int port = receiver.boundPorts().at(0);
+  Sender other("127.0.0.2");
+  ASSERT_TRUE(other.bound());
+  ASSERT_TRUE(sender.send(port, ownShip(0x20)));
+  ASSERT_TRUE(other.send(port, ownShip(0x20)));
+  EXPECT_TRUE(runUntil([&] { return sink.fixes.size() == 2; }));
+  EXPECT_EQ(receiver.droppedDatagrams(), 0u);
 }
 
 TEST_F(Receiver, SocketsUseAddressReuseOnly) {

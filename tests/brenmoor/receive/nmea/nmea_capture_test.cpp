@@ -8,6 +8,9 @@
 
 #include "brenmoor/receive/nmea/nmea_buffer.h"
 #include "brenmoor/receive/nmea/nmea_message_factory.h"
+#include "brenmoor/receive/received_data.h"
+#include "platform/time/clock.h"
+#include "tests/brenmoor/receive/gdl90/recording_sink.h"
 
 namespace brenmoor {
 namespace {
@@ -35,7 +38,7 @@ TEST(NmeaCapture, RealLogsGiveSanePositionsAndNoFixFromInvalidOnes) {
     const std::vector<std::uint8_t> log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     NmeaBuffer buffer;
     NmeaMessageFactory factory;
-    std::size_t fixes = 0, invalid = 0;
+    std::size_t fixes = 0, invalid = 0, valid = 0;
     // 300-byte datagrams, cutting sentences anywhere.
     for (std::size_t at = 0; at < log.size(); at += 300) {
       buffer.put(gdl90::Bytes(log).subspan(at, std::min<std::size_t>(300, log.size() - at)));
@@ -44,10 +47,15 @@ TEST(NmeaCapture, RealLogsGiveSanePositionsAndNoFixFromInvalidOnes) {
         const auto fix = factory.buildMessage(*s, 0, 0.514446);
         const std::string type = text.size() > 6 ? text.substr(3, 3) : "";
         const bool invalidRmc = type == "RMC" && fieldOf(text, 2) != "A";
-        const bool invalidGga = type == "GGA" && (fieldOf(text, 6).empty() || fieldOf(text, 6) == "0");
+        // Fix qualities 1 to 5 are measured fixes; 0 is none and 6 to 8 are estimated, manual
+        // or simulated positions.
+        const std::string quality = fieldOf(text, 6);
+        const bool invalidGga = type == "GGA" && (quality.size() != 1 || quality[0] < '1' || quality[0] > '5');
         if (invalidRmc || invalidGga) {
           ++invalid;
           EXPECT_FALSE(fix) << entry.path().filename() << ": " << text;
+        } else if (type == "RMC" || type == "GGA") {
+          ++valid;
         }
         if (!fix) continue;
         ++fixes;
@@ -61,11 +69,36 @@ TEST(NmeaCapture, RealLogsGiveSanePositionsAndNoFixFromInvalidOnes) {
         EXPECT_LT(fix->altitude, 10000) << text;
       }
     }
-    EXPECT_GT(fixes, 0u) << entry.path().filename();
+    // A log of a receiver without one real fix (demonstration mode) gives none.
+    EXPECT_EQ(fixes > 0, valid > 0) << entry.path().filename();
     RecordProperty(entry.path().filename().string(),
                    std::to_string(fixes) + " fixes, " + std::to_string(invalid) + " invalid");
   }
   EXPECT_GT(files, 0u);
+}
+
+// A receiver in demonstration mode sends simulated fixes (GGA quality 8, RMC status V) of a place
+// it is not: through the datagram handler, none of them moves the aircraft.
+TEST(NmeaCapture, SimulatedFixesMoveNothing) {
+  const auto path = kNmea / "garmin-geko201.log";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no simulated-fix log at " << path;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text(log.begin(), log.end());
+  ASSERT_NE(text.find("GGA,214350,4023.8600,N,00339.1630,W,8,"), std::string::npos) << "not the simulated log";
+
+  platform::FakeClock clock;
+  test::RecordingSink sink;
+  ReceivedDataDispatcher dispatcher{sink, clock};
+  for (std::size_t at = 0; at < log.size(); at += 512) {
+    dispatcher.dispatchReceivedData(gdl90::Bytes(log).subspan(at, std::min<std::size_t>(512, log.size() - at)));
+  }
+  EXPECT_TRUE(sink.fixes.empty()) << sink.fixes.size() << " simulated fixes taken, the first at "
+                                  << (sink.fixes.empty() ? 0 : sink.fixes[0].position.latitude);
+  // The same handler takes a measured fix right after them.
+  const std::string real = "$GPGGA,214400,4023.8600,N,00339.1630,W,1,09,2.0,695.7,M,51.6,M,,*51\r\n";
+  dispatcher.dispatchReceivedData(gdl90::Bytes(reinterpret_cast<const std::uint8_t*>(real.data()), real.size()));
+  EXPECT_EQ(sink.fixes.size(), 1u);
 }
 
 }  // namespace

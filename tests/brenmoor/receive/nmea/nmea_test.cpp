@@ -118,6 +118,11 @@ TEST(NmeaMessageFactory, RejectsBadSentences) {
       {"RMC status V", sentence("GPRMC,123519,V,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")},
       {"RMC without a position", sentence("GPRMC,123519,V,,,,,,,230394,,,N")},
       {"GGA fix quality 0", sentence("GPGGA,123519,4807.038,N,01131.000,E,0,00,,545.4,M,,M,,")},
+      {"GGA fix quality 6, estimated", sentence("GPGGA,123519,4807.038,N,01131.000,E,6,08,0.9,545.4,M,46.9,M,,")},
+      {"GGA fix quality 7, manual input", sentence("GPGGA,123519,4807.038,N,01131.000,E,7,08,0.9,545.4,M,46.9,M,,")},
+      {"GGA fix quality 8, simulation", sentence("GPGGA,123519,4807.038,N,01131.000,E,8,09,2.0,695.7,M,51.6,M,,")},
+      {"GGA fix quality 9", sentence("GPGGA,123519,4807.038,N,01131.000,E,9,08,0.9,545.4,M,46.9,M,,")},
+      {"GGA fix quality -1", sentence("GPGGA,123519,4807.038,N,01131.000,E,-1,08,0.9,545.4,M,46.9,M,,")},
       {"GGA without a position", sentence("GPGGA,123519,,,,,0,00,99.99,,,,,,")},
       {"GGA with too few fields", sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4")},
       {"RTM without a number id", sentence("GPRTM,x,abc,4807.038,N,01131.000,E,50,270,100")},
@@ -127,6 +132,16 @@ TEST(NmeaMessageFactory, RejectsBadSentences) {
     EXPECT_FALSE(build(f, c.text)) << c.name;
     EXPECT_FALSE(f.lastGga()) << c.name << ": kept for merging";
     EXPECT_FALSE(f.lastRmc()) << c.name << ": kept for merging";
+  }
+}
+
+TEST(NmeaMessageFactory, GgaFixQualitiesOneToFiveAreFixes) {
+  for (const char* quality : {"1", "2", "3", "4", "5"}) {
+    NmeaMessageFactory f;
+    const auto fix =
+        build(f, sentence(std::string("GPGGA,123519,4807.038,N,01131.000,E,") + quality + ",08,0.9,545.4,M,46.9,M,,"));
+    ASSERT_TRUE(fix) << quality;
+    EXPECT_NEAR(fix->coordinate.latitude, 48.1173, 1e-9) << quality;
   }
 }
 
