@@ -134,7 +134,8 @@ class StorageTest : public ::testing::Test {
     testing::buildNavDb(dataDir() / "main.db");
   }
 
-  Storage& start(bool realTimer = false) {
+  // storeWeatherHost = false leaves the user database as the test made it.
+  Storage& start(bool realTimer = false, bool storeWeatherHost = true) {
     // The weather downloads of the start-up and the tick go to a loopback data service.
     weatherService_.reply("/data/cache/metars.cache.csv.gz", 200,
                           platform::http::testing::packGzip(test::metarFile(
@@ -142,7 +143,7 @@ class StorageTest : public ::testing::Test {
     weatherService_.reply("/data/cache/tafs.cache.csv.gz", 200,
                           platform::http::testing::packGzip(test::tafFile(
                               {{"TAF KBOS 250520Z 2506/2612 28012KT P6SM FEW250", "KBOS", "42.36", "-71.01"}})));
-    test::storeServiceHost(dataDir(), Service::AviationWeather, weatherService_.baseUrl());
+    if (storeWeatherHost) test::storeServiceHost(dataDir(), Service::AviationWeather, weatherService_.baseUrl());
     Storage::Config c;
     c.documentsDir = (root_ / "docs" / "deep").string();  // parents are made too
     c.supportDir = (root_ / "support").string();
@@ -295,7 +296,7 @@ TEST_F(StorageTest, StartUpFailsWhenTheUserDatabaseLacksItsSettings) {
     runTask(db->close());
   }
   try {
-    start();
+    start(false, false);
     ADD_FAILURE() << "started over a user database without settings";
   } catch (const StartupError& e) {
     EXPECT_NE(std::string(e.what()).find("Cannot open the user database"), std::string::npos) << e.what();
