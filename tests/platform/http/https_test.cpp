@@ -2,8 +2,11 @@
 // tests because the TLS module is loaded into this process.
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/async/testing/run_loop.h"
 #include "platform/http/http_client.h"
@@ -47,18 +50,64 @@ TEST(Https, UntrustedCertificateIsRefused) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-// The plain server waits for a request line that the TLS hello never ends; the time-out ends the
-// stalled handshake.
+// A listener that takes connections and never says a word: the TLS hello gets no answer, so only
+// the time-out ends the request. (A plain HTTP server would answer the hello with an error page and
+// end the handshake early, sooner or later depending on the machine's load.)
+class SilentListener {
+ public:
+  SilentListener() : service_(g_socket_service_new()) {
+    GError* error = nullptr;
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+    GSocketAddress* bound = nullptr;
+    g_socket_listener_add_address(G_SOCKET_LISTENER(service_), address, G_SOCKET_TYPE_STREAM,
+                                  G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error);
+    g_object_unref(address);
+    g_object_unref(loopback);
+    if (error) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+    g_object_unref(bound);
+    g_signal_connect(service_, "incoming", G_CALLBACK(&SilentListener::onIncoming), this);
+    g_socket_service_start(service_);
+  }
+  ~SilentListener() {
+    g_socket_service_stop(service_);
+    g_socket_listener_close(G_SOCKET_LISTENER(service_));
+    for (GSocketConnection* c : held_) g_object_unref(c);
+    g_object_unref(service_);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  int port() const { return port_; }
+  std::size_t accepted() const { return held_.size(); }
+
+ private:
+  static gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
+    static_cast<SilentListener*>(self)->held_.push_back(G_SOCKET_CONNECTION(g_object_ref(connection)));
+    return TRUE;
+  }
+
+  GSocketService* service_;
+  int port_ = 0;
+  std::vector<GSocketConnection*> held_;
+};
+
 TEST(Https, StalledHandshakeEndsAtTheTimeout) {
-  TestServer plain;
-  plain.reply("/x", 200, "plain");
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
   HttpClient client;
   RequestOptions options;
   options.timeout = std::chrono::milliseconds(500);
-  Response r = runTask(client.get("https://127.0.0.1:" + std::to_string(plain.port()) + "/x", options));
+  Response r = runTask(client.get("https://127.0.0.1:" + std::to_string(silent.port()) + "/x", options));
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.failure, Failure::timeout) << r.errorText;
+  EXPECT_EQ(silent.accepted(), 1u) << "the request reached the listener";
 }
 
 }  // namespace
