@@ -9,6 +9,7 @@
 
 #include "brenmoor/core/constants.h"
 #include "brenmoor/map/map_screen.h"
+#include "brenmoor/plates/plate_screen.h"
 #include "brenmoor/shell/build_version.h"
 #include "platform/log/log.h"
 #include "platform/ui/toast.h"
@@ -74,7 +75,8 @@ class _PlaceholderTab : public platform::ui::Screen {
 
 std::unique_ptr<platform::ui::Screen> makeMainTab(int index, ShellContext& context, MainScreen& owner) {
   if (index == MainScreen::kMapTab) return makeMapTab(context.storage, [&owner] { owner.openDrawer(); });
-  // The other tab screens join here as they are built: PlateScreen, PlanScreen, FindScreen.
+  if (index == MainScreen::kPlateTab) return makePlateTab(context.storage);
+  // The other tab screens join here as they are built: PlanScreen, FindScreen.
   return std::make_unique<_PlaceholderTab>(index, owner);
 }
 

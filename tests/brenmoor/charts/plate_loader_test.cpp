@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/async/testing/run_loop.h"
+#include "tests/brenmoor/charts/plate_files.h"
 #include "tests/platform/image/picture_files.h"
 
 using namespace brenmoor;
@@ -16,6 +17,8 @@ using platform::testing::runTask;
 namespace {
 
 namespace fs = std::filesystem;
+using platetest::ascii;
+using platetest::writePng;
 
 class TempDir {
  public:
@@ -31,28 +34,6 @@ class TempDir {
  private:
   fs::path path_;
 };
-
-// A width x height PNG filled with one colour, with the given raw EXIF user comment (none: no EXIF).
-void writePng(const fs::path& file, int width, int height, const std::optional<std::string>& rawComment,
-              guint32 rgba = 0x3366ccff) {
-  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  gdk_pixbuf_fill(p, rgba);
-  fs::create_directories(file.parent_path());
-  ASSERT_TRUE(gdk_pixbuf_save(p, file.c_str(), "png", nullptr, nullptr));
-  g_object_unref(p);
-  if (!rawComment) return;
-  auto image = Exiv2::ImageFactory::open(file.string());
-  image->readMetadata();
-  Exiv2::ExifData exif;
-  auto value = Exiv2::Value::create(Exiv2::undefined);
-  value->read(reinterpret_cast<const Exiv2::byte*>(rawComment->data()), static_cast<long>(rawComment->size()),
-              Exiv2::littleEndian);
-  exif.add(Exiv2::ExifKey("Exif.Photo.UserComment"), value.get());
-  image->setExifData(exif);
-  image->writeMetadata();
-}
-
-std::string ascii(const std::string& text) { return std::string("ASCII\0\0\0", 8) + text; }
 
 std::string ucs2le(const std::string& text) {
   std::string out("UNICODE\0", 8);

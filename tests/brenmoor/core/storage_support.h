@@ -1,7 +1,7 @@
 #pragma once
 // A shared state for tests: over a temporary folder, a fake clock and loopback UDP ports, with the
-// quiet location service, ticked by hand with positions pushed as outside fixes; and settings stored
-// before it starts, as an earlier run left them.
+// quiet location service, ticked by hand with positions pushed as outside fixes or sent as GDL 90
+// own-ship reports; and settings stored before it starts, as an earlier run left them.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"
 #include "platform/time/clock.h"
+#include "tests/brenmoor/receive/datagram_support.h"
+#include "tests/brenmoor/receive/gdl90/frame_builder.h"
 
 namespace brenmoor::test {
 
@@ -52,6 +54,23 @@ inline void storeServiceHost(const std::filesystem::path& dataDir, Service servi
   data::UserDatabaseHelper db(dataDir.string());
   platform::testing::runTask(db.insertSetting(std::string(ServiceHosts::entry(service).key), host));
   platform::db::DbWorker::drain();
+}
+
+// One tick, run to its end.
+inline void tick(Storage& storage) {
+  auto t = storage.tick();
+  ASSERT_TRUE(platform::testing::runUntil([&] { return t.done(); })) << "the tick did not finish";
+}
+
+// One second later an own-ship report of the place arrives as a datagram on the receivers' first
+// port (they must run) and the tick publishes it.
+inline void flyOver(Storage& storage, platform::FakeClock& clock, double lat, double lon, double track) {
+  const auto before = storage.lastExternalMs;
+  clock.advanceMs(1000);
+  sendDatagram(storage.udpReceiver.boundPorts().at(0), ownShipReport(lat, lon, track));
+  ASSERT_TRUE(platform::testing::runUntil([&] { return storage.lastExternalMs != before; }))
+      << "the report did not arrive";
+  tick(storage);
 }
 
 }  // namespace brenmoor::test

@@ -26,8 +26,6 @@
 #include "platform/map/tile_store.h"
 #include "platform/ui/navigator.h"
 #include "tests/platform/map/map_test_support.h"
-#include "tests/brenmoor/core/location_support.h"
-#include "tests/brenmoor/receive/datagram_support.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -40,25 +38,6 @@ namespace pm = platform::map;
 using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
-using test::sendDatagram;
-
-// The own-ship report (id 10) of a position, track in degrees, ground speed in knots.
-std::vector<std::uint8_t> ownShip(double lat, double lon, double track, int knots = 100) {
-  auto semicircles = [](double degrees) {
-    const auto v = static_cast<std::int32_t>(std::lround(degrees / (180.0 / 8388608.0)));
-    return static_cast<std::uint32_t>(v) & 0xFFFFFF;
-  };
-  const std::uint32_t la = semicircles(lat), lo = semicircles(lon);
-  const std::uint16_t alt = (5000 + 1000) / 25;
-  std::vector<std::uint8_t> p{0x00, 0xAB, 0x45, 0x49,
-                              std::uint8_t(la >> 16), std::uint8_t(la >> 8), std::uint8_t(la),
-                              std::uint8_t(lo >> 16), std::uint8_t(lo >> 8), std::uint8_t(lo),
-                              std::uint8_t(alt >> 4), std::uint8_t(((alt & 0xF) << 4) | 0x09), 0xA9,
-                              std::uint8_t(knots >> 4), std::uint8_t(((knots & 0xF) << 4) | 0x00), 0x00,
-                              std::uint8_t(std::lround(track * 256 / 360) & 0xFF), 0x01,
-                              'N', '8', '2', '5', 'V', ' ', ' ', ' ', 0x00};
-  return test::frame(10, p);
-}
 
 struct Image {
   Image(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {}
@@ -112,15 +91,7 @@ class MapScreenTest : public ::testing::Test {
 
     // The weather downloads of the start-up stay on loopback.
     test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
-    Storage::Config c;
-    c.documentsDir = (root_ / "docs").string();
-    c.supportDir = (root_ / "support").string();
-    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
-    c.clock = &clock_;
-    c.ports = {0};
-    c.location = std::make_shared<test::QuietLocation>();
-    c.startTimer = false;
-    storage_ = std::make_unique<Storage>(std::move(c));
+    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     auto& s = storage_->settings;
     // Every tile service on loopback.
@@ -189,19 +160,10 @@ class MapScreenTest : public ::testing::Test {
 
   pm::Point screenOf(pm::LatLng p) const { return screen_->controller().camera().latLngToScreen(p); }
 
-  void tick() {
-    auto t = storage_->tick();
-    ASSERT_TRUE(runUntil([&] { return t.done(); }));
-  }
+  void tick() { test::tick(*storage_); }
 
   // Sends an own-ship report and publishes it with a tick.
-  void fly(double lat, double lon, double track) {
-    const auto before = storage_->lastExternalMs;
-    clock_.advanceMs(1000);
-    sendDatagram(storage_->udpReceiver.boundPorts().at(0), ownShip(lat, lon, track));
-    ASSERT_TRUE(runUntil([&] { return storage_->lastExternalMs != before; }));
-    tick();
-  }
+  void fly(double lat, double lon, double track) { test::flyOver(*storage_, clock_, lat, lon, track); }
 
   static inline int n_ = 0;
   fs::path root_;

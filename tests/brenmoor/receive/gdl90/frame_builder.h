@@ -104,4 +104,15 @@ inline ByteVector reportPayload(const ReportFieldsSpec& r) {
   return p;
 }
 
+// An own-ship report frame (id 10) of the position, the track in degrees and the ground speed in
+// knots; the other fields as ReportFieldsSpec has them.
+inline ByteVector ownShipReport(double lat, double lon, double track, int knots = 100) {
+  ReportFieldsSpec r;
+  r.latitude = lat;
+  r.longitude = lon;
+  r.track = track;
+  r.knots = knots;
+  return frame(10, reportPayload(r));
+}
+
 }  // namespace brenmoor::test
