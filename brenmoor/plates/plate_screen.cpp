@@ -315,17 +315,21 @@ void PlateScreen::fillPlateMenu(const std::vector<std::string>& plates) {
   const std::string selected = holds(plates, storage_.currentPlate) ? storage_.currentPlate
                                : plates.empty()                     ? std::string()
                                                                     : plates.front();
-  if (plates == plateMenuNames_ && selected == plateMenuSelected_) return;
+  if (selected != plateMenuSelected_) {
+    plateMenuSelected_ = selected;
+    for (Gtk::Button* line : plateLines_) line->get_child()->queue_draw();
+  }
+  // The lines are made anew only for another list, which comes from a finished read, never from
+  // inside a line's own click.
+  if (plates == plateMenuNames_) return;
   plateMenuNames_ = plates;
-  plateMenuSelected_ = selected;
   for (Gtk::Button* line : plateLines_) plateList_.remove(*line);
   plateLines_.clear();
-  const platform::ui::Rgba outline = palette().onSurface;
   for (const std::string& name : plates) {
     auto* line = Gtk::make_managed<Gtk::Button>();
     auto* art = Gtk::make_managed<platform::ui::PaintArea>(
-        [name, chosen = name == selected, outline](const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
-          paintPlateLine(cr, w, h, name, chosen, outline);
+        [this, name](const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+          paintPlateLine(cr, w, h, name, name == plateMenuSelected_, palette().onSurface);
         });
     art->set_size_request(-1, kMenuLineHeight);
     line->add(*art);

@@ -81,8 +81,8 @@ void ZoomPanView::resetZoom() {
   queue_draw();
 }
 
-void ZoomPanView::paintView(const Cairo::RefPtr<Cairo::Context>& cr) {
-  if (!content_ || zoomPan_.width <= 0 || zoomPan_.height <= 0) return;
+bool ZoomPanView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (!content_ || zoomPan_.width <= 0 || zoomPan_.height <= 0) return true;
   cr->save();
   cr->rectangle(0, 0, zoomPan_.width, zoomPan_.height);
   cr->clip();
@@ -90,10 +90,6 @@ void ZoomPanView::paintView(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->scale(zoomPan_.scale, zoomPan_.scale);
   content_(cr, zoomPan_.width, zoomPan_.height);
   cr->restore();
-}
-
-bool ZoomPanView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  paintView(cr);
   return true;
 }
 

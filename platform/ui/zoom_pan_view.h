@@ -61,9 +61,6 @@ class ZoomPanView : public Gtk::DrawingArea {
   void panBy(double dx, double dy);
   void resetZoom();
 
-  // Paints what the view shows, the content under the transform, into a box of the view's size.
-  void paintView(const Cairo::RefPtr<Cairo::Context>& cr);
-
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;

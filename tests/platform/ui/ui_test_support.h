@@ -3,6 +3,8 @@
 // GTK routes them as it routes a user's; drags are synthesised pointer events fed to GTK's event
 // dispatch, capture phase included.
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -120,6 +122,31 @@ inline void drag(Gtk::Widget& widget, double x, double y, double dx, double dy, 
   for (int i = 1; i <= steps; ++i) pointer(widget, GDK_MOTION_NOTIFY, x + dx * i / steps, y + dy * i / steps);
   pointer(widget, GDK_BUTTON_RELEASE, x + dx, y + dy);
   platform::testing::runFor(std::chrono::milliseconds(30));
+}
+
+// One wheel step at (x, y) of the widget's own window, through GTK's dispatch.
+inline void wheel(Gtk::Widget& widget, double x, double y, GdkScrollDirection direction) {
+  GdkEvent* e = gdk_event_new(GDK_SCROLL);
+  e->scroll.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  e->scroll.x = x;
+  e->scroll.y = y;
+  e->scroll.direction = direction;
+  e->scroll.time = GDK_CURRENT_TIME;
+  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  gdk_event_set_device(e, device);
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+// What the widget draws at its allocated size, through its own draw handler, on a transparent
+// ARGB32 surface.
+inline Cairo::RefPtr<Cairo::ImageSurface> snapshot(Gtk::Widget& widget) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                             widget.get_allocated_height());
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(widget.gobj(), cr->cobj());
+  surface->flush();
+  return surface;
 }
 
 // Tells GTK, as the window manager would, that the window's state is now `state`; the change

@@ -24,20 +24,6 @@ ZoomPan viewport(double w, double h) {
   return z;
 }
 
-// One wheel step at (x, y) of the widget's window: up zooms in, down zooms out.
-void wheel(Gtk::Widget& widget, double x, double y, GdkScrollDirection direction) {
-  GdkEvent* e = gdk_event_new(GDK_SCROLL);
-  e->scroll.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-  e->scroll.x = x;
-  e->scroll.y = y;
-  e->scroll.direction = direction;
-  e->scroll.time = GDK_CURRENT_TIME;
-  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  gdk_event_set_device(e, device);
-  gtk_main_do_event(e);
-  gdk_event_free(e);
-}
-
 // Content of four quadrants: red, green / blue, white.
 void quadrants(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
   const double colours[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
@@ -100,11 +86,7 @@ class ZoomPanViewTest : public ::testing::Test {
   static void SetUpTestSuite() { uitest::initGtk(); }
   void TearDown() override { window.remove(); }
 
-  std::uint32_t shown(ZoomPanView& view, int x, int y) {
-    auto surface = renderToSurface([&](const Cairo::RefPtr<Cairo::Context>& cr, double, double) { view.paintView(cr); },
-                                   view.get_allocated_width(), view.get_allocated_height());
-    return pixelAt(surface, x, y) & 0xFFFFFF;
-  }
+  std::uint32_t shown(ZoomPanView& view, int x, int y) { return pixelAt(uitest::snapshot(view), x, y) & 0xFFFFFF; }
 
   Gtk::Window window;
 };
@@ -125,7 +107,7 @@ TEST_F(ZoomPanViewTest, TheWheelZoomsAboutThePointerAndADragMovesTheContent) {
   // Zooming in over the white quadrant fills the view with it, up to eight times.
   for (int i = 0; i < 20; ++i) {
     const int before = draws;
-    wheel(view, 300, 150, GDK_SCROLL_UP);
+    uitest::wheel(view, 300, 150, GDK_SCROLL_UP);
     if (view.transform().scale < 8) {
       ASSERT_TRUE(runUntil([&] { return draws > before; })) << "each step is drawn";
     }
@@ -141,7 +123,7 @@ TEST_F(ZoomPanViewTest, TheWheelZoomsAboutThePointerAndADragMovesTheContent) {
   EXPECT_EQ(shown(view, 390, 100), 0xFFFFFFu);
 
   // Zooming out to the end shows the whole content again, fitted.
-  for (int i = 0; i < 20; ++i) wheel(view, 50, 50, GDK_SCROLL_DOWN);
+  for (int i = 0; i < 20; ++i) uitest::wheel(view, 50, 50, GDK_SCROLL_DOWN);
   EXPECT_EQ(view.transform().scale, 1);
   EXPECT_EQ(shown(view, 10, 10), 0xFF0000u);
   EXPECT_EQ(shown(view, 390, 10), 0x00FF00u);
