@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/wheel_steps.h"
+
 namespace platform::map {
 
 MapWidget::MapWidget(const MapViewOptions& options) : view_(options) {
@@ -104,21 +106,9 @@ bool MapWidget::onTouch(GdkEventTouch* event) {
 }
 
 bool MapWidget::on_scroll_event(GdkEventScroll* event) {
-  double steps = 0;
-  switch (event->direction) {
-    case GDK_SCROLL_UP:
-      steps = -1;
-      break;
-    case GDK_SCROLL_DOWN:
-      steps = 1;
-      break;
-    case GDK_SCROLL_SMOOTH:
-      steps = event->delta_y;
-      break;
-    default:
-      return false;
-  }
-  view_.gestures().scroll({event->x, event->y}, steps);
+  const auto steps = platform::ui::wheelSteps(*event);
+  if (!steps) return false;
+  view_.gestures().scroll({event->x, event->y}, *steps);
   return true;
 }
 

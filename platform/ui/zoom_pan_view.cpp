@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "platform/ui/wheel_steps.h"
+
 namespace platform::ui {
 
 void ZoomPan::resize(double w, double h) {
@@ -120,22 +122,10 @@ bool ZoomPanView::on_motion_notify_event(GdkEventMotion* event) {
 }
 
 bool ZoomPanView::on_scroll_event(GdkEventScroll* event) {
-  double steps = 0;
-  switch (event->direction) {
-    case GDK_SCROLL_UP:
-      steps = -1;
-      break;
-    case GDK_SCROLL_DOWN:
-      steps = 1;
-      break;
-    case GDK_SCROLL_SMOOTH:
-      steps = event->delta_y;
-      break;
-    default:
-      return false;
-  }
+  const auto steps = wheelSteps(*event);
+  if (!steps) return false;
   // The wheel turned towards the user (positive steps) zooms out.
-  zoomAbout(event->x, event->y, std::pow(kWheelFactor, -steps));
+  zoomAbout(event->x, event->y, std::pow(kWheelFactor, -*steps));
   return true;
 }
 
