@@ -1,5 +1,5 @@
-// The PLATE tab under Xvfb over a real shared state: a temporary data folder with the test navigation
-// database, plates and chart-supplement pages made here as PNG files (some geo-referenced in their
+// The PLATE tab under Xvfb over a real shared state (its weather downloads on a loopback server): a
+// temporary data folder with the test navigation database, plates and chart-supplement pages made here as PNG files (some geo-referenced in their
 // EXIF comment), recent airports in the real user database, GDL 90 own-ship reports sent as
 // datagrams to 127.0.0.1, clicks through the X server and pixel probes of what the plate view draws.
 
@@ -17,6 +17,7 @@
 #include "brenmoor/data/user_database_helper.h"
 #include "brenmoor/destination/destination.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/http/testing/test_server.h"
 #include "platform/ui/paint_area.h"
 #include "tests/brenmoor/charts/plate_files.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -80,6 +81,8 @@ class PlateScreenTest : public ::testing::Test {
       writePng(data / p.folder / p.airport / (std::string(p.name) + ".png"), p.width, 400, comment, (p.rgb << 8) | 0xFF);
     }
 
+    // The weather downloads of the start-up stay on loopback.
+    test::storeServiceHost(data, Service::AviationWeather, server_.baseUrl());
     storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     // Recently used: Salina, Hanscom (no plates), then Boston, the newest.
@@ -155,6 +158,7 @@ class PlateScreenTest : public ::testing::Test {
   static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
+  platform::http::testing::TestServer server_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<PlateScreen> screen_;
   std::unique_ptr<Gtk::Window> window_;
