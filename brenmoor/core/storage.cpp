@@ -17,6 +17,7 @@
 #include "brenmoor/receive/gdl90/uplink_message.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/core/image_utils.h"
+#include "brenmoor/weather/fisb_weather.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/time/timers.h"
@@ -431,7 +432,10 @@ void Storage::putTraffic(std::unique_ptr<TrafficReportMessage> report) { traffic
 
 void Storage::putAttitude(const AhrsMessage& attitude) { attitude.setPfd(pfdData); }
 
-void Storage::putUplink(const UplinkMessage& uplink) { nexradCache.putUplink(uplink); }
+void Storage::putUplink(const UplinkMessage& uplink) {
+  FisbWeather::putUplink(uplink, {metar.get(), taf.get(), airep.get(), winds.get()}, FisbWeather::navigationDatabase(),
+                         nexradCache, clock_.nowMs());
+}
 
 void Storage::downloadWeather() {
   for (WeatherCache* cache : std::initializer_list<WeatherCache*>{winds.get(), metar.get(), taf.get(), tfr.get(),

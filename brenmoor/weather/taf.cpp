@@ -32,32 +32,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 int twoDigits(const std::ssub_match& m) { return (m.str()[0] - '0') * 10 + (m.str()[1] - '0'); }
 
-// The day and hour of a forecast in the month nearest to now; hour 24 is hour 0 of the next day.
-std::optional<DateTime> dateOf(int day, int hour, const DateTime& nowUtc) {
-  if (hour > 24) return std::nullopt;
-  std::optional<DateTime> best;
-  std::int64_t bestGap = 0;
-  for (int shift = -1; shift <= 1; ++shift) {
-    int month = nowUtc.month() + shift;
-    int year = nowUtc.year();
-    if (month < 1) {
-      month = 12;
-      --year;
-    } else if (month > 12) {
-      month = 1;
-      ++year;
-    }
-    auto t = DateTime::fromUtcFields(year, month, day, hour == 24 ? 0 : hour);
-    if (!t) continue;
-    if (hour == 24) t = t->addMs(platform::kMsPerDay);
-    const std::int64_t gap = std::llabs(t->ms() - nowUtc.ms());
-    if (!best || gap < bestGap) {
-      best = t;
-      bestGap = gap;
-    }
-  }
-  return best;
-}
 
 // The pie colour of a line's conditions; none when it states no visibility or no sky condition.
 std::optional<std::uint32_t> lineColor(std::string_view line) {
@@ -147,6 +121,32 @@ void Taf::parseSegments(std::int64_t nowMs) const {
     segmentStarts.push_back(*end);
     segmentColors.push_back(last);
   }
+}
+
+std::optional<DateTime> Taf::dateOf(int day, int hour, const DateTime& nowUtc) {
+  if (hour > 24) return std::nullopt;
+  std::optional<DateTime> best;
+  std::int64_t bestGap = 0;
+  for (int shift = -1; shift <= 1; ++shift) {
+    int month = nowUtc.month() + shift;
+    int year = nowUtc.year();
+    if (month < 1) {
+      month = 12;
+      --year;
+    } else if (month > 12) {
+      month = 1;
+      ++year;
+    }
+    auto t = DateTime::fromUtcFields(year, month, day, hour == 24 ? 0 : hour);
+    if (!t) continue;
+    if (hour == 24) t = t->addMs(platform::kMsPerDay);
+    const std::int64_t gap = std::llabs(t->ms() - nowUtc.ms());
+    if (!best || gap < bestGap) {
+      best = t;
+      bestGap = gap;
+    }
+  }
+  return best;
 }
 
 }  // namespace brenmoor

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ class Taf : public Weather {
   // `nowMs` dates the forecast's day numbers: each is placed in the month, of the current, the
   // previous and the next, that puts it nearest to the present (UTC). Main thread only.
   void parseSegments(std::int64_t nowMs) const;
+
+  // A day of the month and an hour (24: hour 0 of the next day) in UTC, placed in the month, of the
+  // current, the previous and the next, that puts it nearest to nowUtc; none for an hour above 24.
+  static std::optional<platform::DateTime> dateOf(int day, int hour, const platform::DateTime& nowUtc);
 
   // Filled by parseSegments: the start of each segment (calendar values read in UTC) with its colour,
   // and last the forecast's end with the colour before it.
