@@ -58,6 +58,71 @@ void NexradProduct::parse() {
   }
 }
 
+Coordinate FisGraphics::_parseLatLon(std::uint32_t a, std::uint32_t b, bool fine) {
+  const double scale = fine ? 0.001373 : 6.87e-4;
+  double latitude = a * scale, longitude = b * scale;
+  if (latitude > 90) latitude -= 180;
+  if (longitude > 180) longitude -= 360;
+  return {latitude, longitude};
+}
+
+void FisGraphics::decode(std::span<const std::uint8_t> d) {
+  if (d.size() < 5 || (d[1] >> 4) != 1) return;
+  const auto group = [&d](std::size_t at) {
+    const auto c = Dlac::decode(d[at], d[at + 1], d[at + 2]);
+    return std::string(c.begin(), c.end());
+  };
+  location = Dlac::format(group(2));
+  const int format = d[0] >> 4;
+  if (format == 2) {
+    if (d.size() < 8) return;
+    const std::size_t n = (static_cast<std::size_t>(d[6]) << 8) | d[7];
+    if (d.size() < n + 6 || n < 8) return;
+    std::string joined;
+    for (std::size_t at = 11; at - 11 < n - 8 && at + 3 <= d.size(); at += 3) joined += group(at);
+    text = Dlac::format(joined);
+    return;
+  }
+  if (format != 8) return;
+  const std::size_t g = 6;
+  if (d.size() < g + 7) return;
+  std::size_t rest = 0;
+  if (d[g + 4] & 0x01) {
+    if (d.size() < g + 14) return;
+    label = Dlac::format(group(g + 5) + group(g + 8) + group(g + 11));
+    rest = g + 14;
+  } else {
+    label = platform::text::intToText(d[g + 5] * 256 + d[g + 6]);
+    rest = g + 7;
+  }
+  if (rest >= d.size()) return;
+  const std::size_t o = rest + ((d[rest] & 0x40) ? 5 : 2);
+  if (o + 2 > d.size()) return;
+  const int dates = d[o] >> 6;
+  geometry = d[o] & 0x0F;
+  const std::size_t points = static_cast<std::size_t>(d[o + 1] & 0x3F) + 1;
+  const std::size_t at = o + 2 + (dates == 0 ? 0 : dates == 3 ? 8 : 4);
+  const auto coarse = [&d](std::size_t p) {
+    const std::uint64_t v = (static_cast<std::uint64_t>(d[p]) << 40) | (static_cast<std::uint64_t>(d[p + 1]) << 32) |
+                            (static_cast<std::uint64_t>(d[p + 2]) << 24) | (static_cast<std::uint64_t>(d[p + 3]) << 16) |
+                            (static_cast<std::uint64_t>(d[p + 4]) << 8) | d[p + 5];
+    const auto lon = static_cast<std::uint32_t>(v >> 29) & 0x7FFFF;
+    const auto lat = static_cast<std::uint32_t>(v >> 10) & 0x7FFFF;
+    return _parseLatLon(lat, lon, false);
+  };
+  if (geometry == 3) {
+    for (std::size_t i = 0; i < points && at + 6 * (i + 1) <= d.size(); ++i) coordinates.push_back(coarse(at + 6 * i));
+  } else if ((geometry == 7 || geometry == 8) && at + 14 <= d.size()) {
+    const std::uint32_t lat = (static_cast<std::uint32_t>(d[at + 6] & 0x03) << 16) |
+                              (static_cast<std::uint32_t>(d[at + 7]) << 8) | d[at + 8];
+    const std::uint32_t lon = (static_cast<std::uint32_t>(d[at + 4] & 0x0F) << 14) |
+                              (static_cast<std::uint32_t>(d[at + 5]) << 6) | (d[at + 6] >> 2);
+    coordinates.push_back(_parseLatLon(lat, lon, true));
+  } else if (geometry == 9 && at + 6 <= d.size()) {
+    coordinates.push_back(coarse(at));
+  }
+}
+
 std::unique_ptr<Product> ProductFactory::buildProduct(std::span<const std::uint8_t> frameData,
                                                       Coordinate groundStation, std::int64_t nowMs) {
   BitInputStream in(frameData);
@@ -84,6 +149,12 @@ std::unique_ptr<Product> ProductFactory::buildProduct(std::span<const std::uint8
     case Product::kNexradRegionalId:
     case Product::kNexradNationalId:
       product = std::make_unique<NexradProduct>(id, nowMs, std::move(data), groundStation);
+      break;
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+      product = std::make_unique<GraphicsProduct>(id, nowMs, std::move(data), groundStation);
       break;
     default:
       return nullptr;

@@ -90,10 +90,42 @@ class NexradProduct : public Product {
   std::vector<std::int64_t> emptyBlocks;  // the blocks an empty-block list reports
 };
 
+// The text or geometry of a NOTAM, AIRMET, SIGMET or special-use-airspace record (ids 8, 11, 12,
+// 13). Kept with the uplink's products; nothing shows them.
+//
+//   0, high nibble   record format: 2 text, 8 graphics, other: only the location
+//   1, high nibble   must be 1, else nothing is read
+//   2-4              identifier, one DLAC group -> location
+//   text: 6-7 record length N; DLAC groups from 11 while the group's offset - 11 < N - 8
+//   graphics (g = 6 on): g 4 bit 0: label of three DLAC groups at g 5-13 (rest at g 14), else the
+//     number g 5 * 256 + g 6 (rest at g 7); rest 0 bit 0x40: overlay 5 bytes later, else 2;
+//     overlay o: o 0 top 2 bits date option (0: none, 1 or 2: one 4-byte date, 3: two), low nibble
+//     geometry; o 1 low 6 bits points - 1; then the points (type 3: 6 bytes each; 7, 8: one point
+//     in 14 bytes; 9: one point of type 3)
+struct FisGraphics {
+  std::string text;
+  std::vector<Coordinate> coordinates;
+  int geometry = -1;
+  std::string location;
+  std::string label;
+
+  // Reads what the record holds; parts that run past the data are not read.
+  void decode(std::span<const std::uint8_t> data);
+  // Latitude a and longitude b in units of 0.001373 degrees when fine, else 6.87e-4; a latitude above
+  // 90 less 180, a longitude above 180 less 360.
+  static Coordinate _parseLatLon(std::uint32_t a, std::uint32_t b, bool fine);
+};
+
+class GraphicsProduct : public Product {
+ public:
+  using Product::Product;
+  void parse() override { graphics.decode(data); }
+  FisGraphics graphics;
+};
+
 class ProductFactory {
  public:
-  // The product of one frame's data, parsed; none for a segmented product or an id this program
-  // does not read. Throws for a header or data that is cut short.
+  // The product of one frame's data, parsed; none for a segmented product or another id. Throws for a header or data that is cut short.
   static std::unique_ptr<Product> buildProduct(std::span<const std::uint8_t> frameData, Coordinate groundStation,
                                                std::int64_t nowMs);
 };

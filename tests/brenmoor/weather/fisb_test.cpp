@@ -241,6 +241,46 @@ TEST_F(FisbTest, WindsLevelsLineUpWithTheirValues) {
   }
 }
 
+TEST(GraphicsProduct, TextAndPointRecordsDecode) {
+  auto graphics = [](const ByteVector& data) {
+    auto p = ProductFactory::buildProduct(fisbProduct(8, data), {}, 0);
+    return static_cast<GraphicsProduct&>(*p).graphics;
+  };
+  // A text record: format 2, identifier "KSJC", length N = 8 + the text's bytes (the data holding at
+  // least N + 6 bytes), text from byte 11.
+  const ByteVector words = dlacText("RWY 12 CLSD");
+  ByteVector text{0x20, 0x10};
+  const ByteVector id = dlacText("KSJC");
+  text.insert(text.end(), id.begin(), id.end());
+  text.push_back(0);
+  text.push_back(0);
+  text.push_back(static_cast<std::uint8_t>(8 + words.size()));
+  text.insert(text.end(), {0, 0, 0});
+  text.insert(text.end(), words.begin(), words.end());
+  text.insert(text.end(), {0, 0, 0});
+  auto g = graphics(text);
+  EXPECT_EQ(g.location, "KSJC");
+  EXPECT_EQ(g.text, "RWY 12 CLSD");
+  // The second nibble must be 1: nothing is read.
+  text[1] = 0x20;
+  EXPECT_EQ(graphics(text).location, "");
+
+  // A graphics record with a numbered label and one point of type 9 (19-bit longitude, latitude).
+  ByteVector shape{0x80, 0x10};
+  shape.insert(shape.end(), id.begin(), id.end());
+  shape.insert(shape.end(), {0, 0, 0, 0, 0, 0x00, 0x01, 0x02, 0x00, 0x00, 0x09, 0x00});
+  const std::uint32_t lon = static_cast<std::uint32_t>(std::lround((-121.76 + 360) / 6.87e-4));
+  const std::uint32_t lat = static_cast<std::uint32_t>(std::lround(37.32 / 6.87e-4));
+  const std::uint64_t v = (static_cast<std::uint64_t>(lon) << 29) | (static_cast<std::uint64_t>(lat) << 10);
+  for (int s = 40; s >= 0; s -= 8) shape.push_back(static_cast<std::uint8_t>(v >> s));
+  g = graphics(shape);
+  EXPECT_EQ(g.label, "258");
+  EXPECT_EQ(g.geometry, 9);
+  ASSERT_EQ(g.coordinates.size(), 1u);
+  EXPECT_NEAR(g.coordinates[0].latitude, 37.32, 1e-3);
+  EXPECT_NEAR(g.coordinates[0].longitude, -121.76, 1e-3);
+}
+
 TEST(NexradProduct, BlocksDecode) {
   auto product = [](int id, const ByteVector& data) {
     auto p = ProductFactory::buildProduct(fisbProduct(id, data), {}, 0);
