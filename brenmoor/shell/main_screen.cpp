@@ -9,6 +9,7 @@
 
 #include "brenmoor/core/constants.h"
 #include "brenmoor/map/map_screen.h"
+#include "brenmoor/plan/plan_screen.h"
 #include "brenmoor/plates/plate_screen.h"
 #include "brenmoor/shell/build_version.h"
 #include "platform/log/log.h"
@@ -76,7 +77,8 @@ class _PlaceholderTab : public platform::ui::Screen {
 std::unique_ptr<platform::ui::Screen> makeMainTab(int index, ShellContext& context, MainScreen& owner) {
   if (index == MainScreen::kMapTab) return makeMapTab(context.storage, [&owner] { owner.openDrawer(); });
   if (index == MainScreen::kPlateTab) return makePlateTab(context.storage);
-  // The other tab screens join here as they are built: PlanScreen, FindScreen.
+  if (index == MainScreen::kPlanTab) return std::make_unique<PlanScreen>(context.storage, context.navigator);
+  // The other tab screens join here as they are built: FindScreen.
   return std::make_unique<_PlaceholderTab>(index, owner);
 }
 
