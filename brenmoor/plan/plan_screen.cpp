@@ -40,9 +40,9 @@ std::uint32_t _argb(const platform::ui::Rgba& c) {
   return part(c.a) << 24 | part(c.r) << 16 | part(c.g) << 8 | part(c.b);
 }
 
-std::uint32_t _primary(const Storage& storage) {
+const platform::ui::Palette& _palette(const Storage& storage) {
   const bool light = storage.themeNotifier && storage.themeNotifier->value() == AppTheme::light;
-  return _argb(platform::ui::Palette::of(light ? platform::ui::Brightness::Light : platform::ui::Brightness::Dark).primary);
+  return platform::ui::Palette::of(light ? platform::ui::Brightness::Light : platform::ui::Brightness::Dark);
 }
 
 std::string _forecastText(int fore) {
@@ -268,7 +268,7 @@ void PlanScreen::updateTotals() {
 void PlanScreen::buildRows() {
   for (auto& r : rows_) list_.remove(r->row);
   rows_.clear();
-  const std::uint32_t primary = _primary(storage_);
+  const std::uint32_t primary = _argb(_palette(storage_).primary);
   const auto& route = storage_.route;
   for (int b = 0; b < route.length(); ++b) {
     auto r = std::make_unique<Row>();
@@ -374,7 +374,7 @@ void PlanScreen::openNavLog() {
       platform::ui::FitTextStyle style;
       style.bold = bold;
       style.maxSize = 16;
-      style.colour = platform::ui::Palette::dark().onSurface;
+      style.colour = _palette(storage_).onSurface;
       auto cell = std::make_unique<platform::ui::FitText>(log.texts[r][c], style);
       cell->set_size_request(-1, 24);
       log.grid.attach(*cell, static_cast<int>(c), static_cast<int>(r), 1, 1);
