@@ -30,6 +30,7 @@
 #include "platform/ui/toast.h"
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
+#include "tests/platform/ui/ui_test_support.h"
 
 namespace brenmoor {
 namespace {
@@ -45,8 +46,7 @@ DestinationPtr point(const std::string& id, double lat, double lon) {
 class PlanScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    gtk_init(nullptr, nullptr);
-    Gtk::Main::init_gtkmm_internals();
+    uitest::initGtk();
   }
 
   void SetUp() override {
@@ -131,7 +131,8 @@ TEST_F(PlanScreenTest, TotalsAndRowsFollowTheRoute) {
   EXPECT_NE(screen_->item(1).titleColour(), PlanItemWidget::kCurrentColour);
 
   // Tapping a row makes it current.
-  screen_->item(2).row()->clicked();
+  ASSERT_TRUE(uitest::placeSettled(*screen_->item(2).row()));
+  ASSERT_TRUE(uitest::click(*screen_->item(2).row()));
   ASSERT_TRUE(runUntil([&] { return storage_->route.isCurrent(2); }));
   ASSERT_TRUE(runUntil([&] { return screen_->item(2).titleColour() == PlanItemWidget::kCurrentColour; }));
   EXPECT_NE(screen_->item(0).titleColour(), PlanItemWidget::kCurrentColour);
@@ -140,7 +141,11 @@ TEST_F(PlanScreenTest, TotalsAndRowsFollowTheRoute) {
 TEST_F(PlanScreenTest, SwipeRemovesAndDragReorders) {
   fill({"A", "B", "C", "D"});
   open();
-  screen_->swipe(1).signalDelete().emit();
+  // A swipe from the end towards the start removes the entry.
+  auto& row = screen_->swipe(1);
+  ASSERT_TRUE(uitest::placeSettled(row));
+  const double w = row.get_allocated_width();
+  uitest::drag(row, w * 0.8, 10, -w * 0.6, 2);
   ASSERT_TRUE(runUntil([&] { return screen_->rowCount() == 3; }));
   EXPECT_EQ(entryIds(), (std::vector<std::string>{"A", "C", "D"}));
   EXPECT_EQ(rowTitles(), entryIds());
