@@ -5,6 +5,7 @@
 #include "brenmoor/core/app_settings.h"
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/geo/geo_calculations.h"
+#include "brenmoor/weather/winds_cache.h"
 
 namespace brenmoor {
 

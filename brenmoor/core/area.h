@@ -17,6 +17,7 @@
 #include "brenmoor/geo/geo_position.h"
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/weather/weather_cache.h"
+#include "brenmoor/weather/winds_aloft.h"
 #include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/notify/value_notifier.h"

@@ -111,8 +111,12 @@ Storage::Storage(Config config)
       .position = [this] { return position; },
       .trueAirspeed = [this] { return settings.isInitialised() ? settings.getTas() : PlanRoute::kDefaultTrueAirspeed; },
       .fuelBurn = [this] { return settings.isInitialised() ? settings.getFuelBurn() : PlanRoute::kDefaultFuelBurn; },
-      .winds = [this](const Coordinate& point, int forecastHour,
-                      double altitudeFeet) { return PlanRoute::windFrom(winds.get(), units.get(), point, forecastHour, altitudeFeet); },
+      .winds =
+          [this](const Coordinate& point, int forecastHour, double altitudeFeet) {
+            const auto [direction, speed] = WindsCache::getWindsAt(winds.get(), point, forecastHour, altitudeFeet,
+                                                                   units ? units->nmToDistance : 1.0);
+            return PlanRoute::Wind{direction, speed};
+          },
       .recordRecent =
           [this, alive = alive_.watch()](const Destination& d) {
             if (alive && userDb_) platform::detach(userDb_->addRecent(d.toMap()), "storing a recent destination");
@@ -263,6 +267,7 @@ platform::Task<void> Storage::init() {
   if (!alive) co_return;
 
   winds = makeCache<WindsCache>(WeatherCacheType::winds);
+  winds->setMetarSource([this]() -> const WeatherCache* { return metar.get(); });
   metar = makeCache<MetarCache>(WeatherCacheType::metar);
   taf = makeCache<TafCache>(WeatherCacheType::taf);
   tfr = makeCache<TfrCache>(WeatherCacheType::tfr);

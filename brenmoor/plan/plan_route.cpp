@@ -14,7 +14,6 @@
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/plan/route_finder.h"
-#include "brenmoor/weather/weather_cache.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 
@@ -71,19 +70,6 @@ DestinationList PlanRoute::storedDestinations(const std::string& text) {
 PlanRoute::PlanRoute(std::string name, Sources sources) : name(std::move(name)), sources_(std::move(sources)) {}
 
 PlanRoute::~PlanRoute() { dropFigures(); }
-
-PlanRoute::Wind PlanRoute::windFrom(WeatherCache* winds, const UnitConversion* units, const Coordinate& point,
-                                    int forecastHour, double altitudeFeet) {
-  if (!winds) return {};
-  const auto station = WindsCache::locateNearestStation(point);
-  if (!station) return {};
-  const std::string hour = (forecastHour < 10 ? "0" : "") + platform::text::intToText(forecastHour);
-  const auto record = std::dynamic_pointer_cast<const WindsAloft>(winds->get(*station + hour + "H"));
-  if (!record) return {};
-  WindsAloft copy = *record;  // the cached record stays as it came
-  const auto [direction, speed] = copy.getWindAtAltitude(altitudeFeet, units ? units->nmToDistance : 1.0);
-  return {direction, speed};
-}
 
 // --- helpers ---
 

@@ -73,11 +73,6 @@ class PlanRoute {
   void setSources(Sources sources) { sources_ = std::move(sources); }
   const Sources& sources() const { return sources_; }
 
-  // The wind of the winds-aloft record of the station nearest the point for that forecast hour (key:
-  // station, the hour in two digits, "H"); unknown without a cache, a station or a record.
-  static Wind windFrom(WeatherCache* winds, const UnitConversion* units, const Coordinate& point, int forecastHour,
-                       double altitudeFeet);
-
   // --- editing; each ends in a recomputation ---
 
   // Recomputation without re-expansion; the one-second tick calls it.

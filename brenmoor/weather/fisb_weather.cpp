@@ -13,6 +13,7 @@
 #include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/taf.h"
 #include "brenmoor/weather/weather_cache.h"
+#include "brenmoor/weather/winds_cache.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/time/date_time.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "brenmoor/geo/coordinate.h"
+#include "brenmoor/weather/airep.h"
 #include "brenmoor/weather/weather.h"
 #include "platform/async/task.h"
 
@@ -27,12 +28,9 @@ class NexradCache;
 class UplinkMessage;
 class WeatherCache;
 
-// An uplinked pilot report: the report text after its type word, where it was made, and its expiry.
-class UplinkedPirep : public Weather {
- public:
-  std::string raw;
-  Coordinate location;
-};
+// An uplinked pilot report is an Airep of the pilot-report cache: the report text after its type
+// word, where it was made, and its expiry.
+using UplinkedPirep = Airep;
 
 class FisbWeather {
  public:

@@ -1,9 +1,30 @@
 #include "brenmoor/weather/metar_cache.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/weather/weather_file.h"
 
 namespace brenmoor {
+
+namespace {
+
+// A quick test that leaves out only observations certainly farther than kClosestWithin in any
+// distance unit (25 nautical miles is under half a degree of latitude); the exact distance decides
+// for the rest.
+bool mayBeWithin(const Coordinate& a, const Coordinate& b) {
+  constexpr double kBoxDegrees = 1.0;
+  if (std::fabs(a.latitude - b.latitude) > kBoxDegrees) return false;
+  const double nearPole = std::max(std::fabs(a.latitude), std::fabs(b.latitude));
+  if (nearPole > 85) return true;
+  double dLon = std::fabs(a.longitude - b.longitude);
+  dLon = std::fmod(dLon, 360.0);
+  if (dLon > 180) dLon = 360 - dLon;
+  return dLon <= kBoxDegrees / std::cos((nearPole + kBoxDegrees) * Coordinate::kDegreesToRadians);
+}
+
+}  // namespace
 
 std::vector<Metar> MetarCache::readFile(std::string_view body, std::int64_t nowMs) {
   std::vector<Metar> out;
@@ -34,7 +55,7 @@ std::shared_ptr<const Metar> MetarCache::getClosestMetar(const Coordinate& point
   const auto& geo = GeoCalculations::instance();
   for (const auto& record : getAll()) {
     auto metar = std::dynamic_pointer_cast<const Metar>(record);
-    if (!metar) continue;
+    if (!metar || !mayBeWithin(metar->location, point)) continue;
     const double d = geo.calculateDistance(metar->location, point);
     if (bestDistance > d) {
       bestDistance = d;

@@ -1,15 +1,13 @@
 #include "brenmoor/weather/weather_cache.h"
 
-#include <array>
 #include <chrono>
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 
-#include "brenmoor/geo/geo_calculations.h"
-#include "brenmoor/weather/metar.h"
+#include "brenmoor/weather/airep_cache.h"
+#include "brenmoor/weather/airsigmet_cache.h"
 #include "brenmoor/weather/metar_cache.h"
 #include "brenmoor/weather/taf_cache.h"
+#include "brenmoor/weather/winds_cache.h"
 #include "platform/http/http_client.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
@@ -18,31 +16,6 @@
 namespace brenmoor {
 
 namespace {
-
-std::string optionalText(const data::Row& row, const std::string& column) {
-  const auto it = row.find(column);
-  if (it == row.end()) return "";
-  if (const auto* s = std::get_if<std::string>(&it->second)) return *s;
-  return "";
-}
-
-std::string twoDigits(int v) { return (v < 10 ? "0" : "") + platform::text::intToText(v); }
-
-// A winds-aloft group "DDSS" (optionally followed by a temperature) as (degrees, knots).
-std::optional<std::pair<double, double>> decodeGroup(const std::string& group) {
-  if (group.size() < 4) return std::nullopt;
-  const auto dd = platform::text::parseInt(group.substr(0, 2));
-  const auto ss = platform::text::parseInt(group.substr(2, 2));
-  if (!dd || !ss || group[0] == '+' || group[0] == '-' || group[2] == '+' || group[2] == '-') return std::nullopt;
-  double direction = static_cast<double>(*dd) * 10;
-  double speed = static_cast<double>(*ss);
-  if (direction == 990 && speed == 0) return std::pair<double, double>{0, 0};
-  if (direction >= 510) {
-    direction -= 500;
-    speed += 100;
-  }
-  return std::pair<double, double>{direction, speed};
-}
 
 platform::http::HttpClient& sharedWeatherClient() {
   // Never released: downloads may still be under way when the program ends. The bound is generous:
@@ -329,99 +302,6 @@ std::vector<WeatherCache::RecordPtr> WeatherCache::getAll() const {
   out.reserve(order_.size());
   for (const auto& key : order_) out.push_back(records_.at(key));
   return out;
-}
-
-data::Row WindsAloft::toMap() const {
-  data::Row row = Weather::toMap();
-  row["w0k"] = w0k;
-  row["w3k"] = w3k;
-  row["w6k"] = w6k;
-  row["w9k"] = w9k;
-  row["w12k"] = w12k;
-  row["w18k"] = w18k;
-  row["w24k"] = w24k;
-  row["w30k"] = w30k;
-  row["w34k"] = w34k;
-  row["w39k"] = w39k;
-  return row;
-}
-
-std::shared_ptr<WindsAloft> WindsAloft::fromMap(const data::Row& row) {
-  auto w = std::make_shared<WindsAloft>();
-  w->readCommon(row);
-  w->w0k = optionalText(row, "w0k");
-  w->w3k = optionalText(row, "w3k");
-  w->w6k = optionalText(row, "w6k");
-  w->w9k = optionalText(row, "w9k");
-  w->w12k = optionalText(row, "w12k");
-  w->w18k = optionalText(row, "w18k");
-  w->w24k = optionalText(row, "w24k");
-  w->w30k = optionalText(row, "w30k");
-  w->w34k = optionalText(row, "w34k");
-  w->w39k = optionalText(row, "w39k");
-  return w;
-}
-
-std::pair<std::optional<double>, std::optional<double>> WindsAloft::getWindAtAltitude(double altitudeFeet,
-                                                                                      double nmToDistance) {
-  static constexpr std::array<double, 10> kLevels = {0, 3000, 6000, 9000, 12000, 18000, 24000, 30000, 34000, 39000};
-  std::array<std::string*, 10> groups = {&w0k, &w3k, &w6k, &w9k, &w12k, &w18k, &w24k, &w30k, &w34k, &w39k};
-  for (int i = 8; i >= 0; --i) {
-    if (groups[static_cast<std::size_t>(i)]->empty())
-      *groups[static_cast<std::size_t>(i)] = *groups[static_cast<std::size_t>(i) + 1];
-  }
-  if (altitudeFeet < 0) return {0.0, 0.0};
-  std::size_t i = 0;
-  while (i < 8 && altitudeFeet >= kLevels[i + 1]) ++i;
-  const auto lower = decodeGroup(*groups[i]);
-  const auto upper = decodeGroup(*groups[i + 1]);
-  if (!lower || !upper) return {std::nullopt, std::nullopt};
-  const double fraction = (altitudeFeet - kLevels[i]) / (kLevels[i + 1] - kLevels[i]);
-  const double direction = lower->first + (upper->first - lower->first) * fraction;
-  const double speed = lower->second + (upper->second - lower->second) * fraction;
-  return {direction, std::round(speed * nmToDistance)};
-}
-
-WeatherCache::RecordPtr WindsCache::fromRow(const data::Row& row) const { return WindsAloft::fromMap(row); }
-
-const std::vector<std::pair<std::string, Coordinate>>& WindsCache::windsStationTable() {
-  // The forecast stations come with the winds-aloft reader.
-  static const std::vector<std::pair<std::string, Coordinate>> table;
-  return table;
-}
-
-std::optional<std::string> WindsCache::locateNearestStation(const Coordinate& point) {
-  std::optional<std::string> best;
-  double bestDistance = std::numeric_limits<double>::max();
-  for (const auto& [code, position] : windsStationTable()) {
-    const double d = GeoCalculations::instance().calculateDistance(position, point);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = code;
-    }
-  }
-  return best;
-}
-
-std::string WindsCache::getWind0kFromMetar(const WeatherCache* metar, const Coordinate& point) {
-  if (!metar) return "";
-  std::shared_ptr<const Metar> nearest;
-  double bestDistance = std::numeric_limits<double>::max();
-  for (const auto& record : metar->getAll()) {
-    auto m = std::dynamic_pointer_cast<const Metar>(record);
-    if (!m) continue;
-    const double d = GeoCalculations::instance().calculateDistance(m->location, point);
-    if (d < bestDistance) {
-      bestDistance = d;
-      nearest = m;
-    }
-  }
-  if (!nearest) return "";
-  const auto direction = nearest->getWindDirection();
-  const auto speedText = Metar::getWind(nearest->raw).second;
-  const auto speed = speedText ? platform::text::parseInt(*speedText) : std::nullopt;
-  if (!direction || !speed) return "";
-  return twoDigits(*direction / 10) + twoDigits(static_cast<int>(std::min<std::int64_t>(*speed, 99)));
 }
 
 }  // namespace brenmoor

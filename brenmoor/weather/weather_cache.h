@@ -146,42 +146,7 @@ class WeatherCache {
   platform::Liveness alive_;
 };
 
-class WindsAloft : public Weather {
- public:
-  std::string w0k, w3k, w6k, w9k, w12k, w18k, w24k, w30k, w34k, w39k;
-  data::Row toMap() const override;
-  static std::shared_ptr<WindsAloft> fromMap(const data::Row& row);
-
-  // (direction in degrees, speed in the unit of `nmToDistance` per hour) at the altitude: empty groups
-  // are first filled from the next higher level; below 0 ft (0, 0); linear between the bracketing
-  // levels (at and above 34000 ft between 34000 and 39000); a group that does not decode gives
-  // (none, none).
-  std::pair<std::optional<double>, std::optional<double>> getWindAtAltitude(double altitudeFeet, double nmToDistance);
-};
-
-class WindsCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-  // The nearest station of the winds station table; none for an empty table.
-  static std::optional<std::string> locateNearestStation(const Coordinate& point);
-  static const std::vector<std::pair<std::string, Coordinate>>& windsStationTable();
-  // The surface wind of the METAR nearest the point as a four-digit group (direction / 10, speed at
-  // most 99), or "" when there is none.
-  static std::string getWind0kFromMetar(const WeatherCache* metar, const Coordinate& point);
-
- protected:
-  RecordPtr fromRow(const data::Row& row) const override;
-};
-
 class TfrCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-};
-class AirepCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-};
-class AirSigmetCache : public WeatherCache {
  public:
   using WeatherCache::WeatherCache;
 };

@@ -105,6 +105,56 @@ TEST(MapPaintersTest, WindBarbHasAFullBarbPerTenAndAHalfForFive) {
   }
 }
 
+// The barb drawn 64 × 64 in the middle of a larger canvas, so the shaft's far end (a full box width
+// from the centre) stays on it. Canvas coordinates of the box centre: (96, 96).
+struct Barb {
+  explicit Barb(double speed, double direction) {
+    cairo_translate(canvas.cr, 64, 64);
+    WindBarbPainter(speed, direction).paint(canvas.cr, 64, 64);
+  }
+  bool inked(int x, int y) { return canvas.alpha(x, y) > 128; }
+  Canvas canvas{192, 192};
+};
+
+TEST(MapPaintersTest, WindBarbCountsBySpeed) {
+  // Wind from the north: the shaft runs up from the centre to (96, 32); barb i leaves the shaft at
+  // y = 32 + 8i toward the left (full 15 px, half 7.5 px).
+  struct Case {
+    double speed;
+    int full;
+    bool half;
+  };
+  const Case cases[] = {{18, 1, true}, {22, 2, false}, {24, 2, true}, {5, 0, true}, {2, 0, false}, {0, 0, false}};
+  for (const auto& c : cases) {
+    Barb barb(c.speed, 0);
+    EXPECT_TRUE(barb.inked(96, 60)) << c.speed << ": the shaft";
+    EXPECT_FALSE(barb.inked(120, 60)) << c.speed;
+    for (int i = 0; i < 4; ++i) {
+      const int y = 32 + 8 * i;
+      const bool full = i < c.full;
+      const bool half = c.half && i == c.full;
+      EXPECT_EQ(barb.inked(85, y), full) << c.speed << " knots, barb " << i << " (full)";
+      EXPECT_EQ(barb.inked(91, y), full || half) << c.speed << " knots, barb " << i << " (half)";
+    }
+  }
+}
+
+TEST(MapPaintersTest, WindBarbShaftPointsWhereTheWindComesFrom) {
+  Barb east(10, 90);
+  EXPECT_TRUE(east.inked(140, 96));
+  EXPECT_FALSE(east.inked(60, 96));
+  EXPECT_FALSE(east.inked(96, 60));
+  // From the east the barb leaves the shaft's end upward (toward -v, v pointing down).
+  EXPECT_TRUE(east.inked(160, 86));
+  EXPECT_FALSE(east.inked(160, 106));
+
+  Barb southwest(10, 225);
+  EXPECT_TRUE(southwest.inked(96 - 30, 96 + 30));
+  EXPECT_FALSE(southwest.inked(96 + 30, 96 - 30));
+  // Black.
+  EXPECT_EQ(southwest.canvas.red(96 - 30, 96 + 30), 0);
+}
+
 TEST(MapPaintersTest, PixbufsBecomePremultipliedSurfaces) {
   auto icon = solidIcon(4, 0xFF000080);  // red at alpha 128
   auto s = surfaceFromPixbuf(icon.get());

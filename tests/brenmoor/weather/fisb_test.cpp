@@ -25,6 +25,7 @@
 #include "brenmoor/weather/metar_cache.h"
 #include "brenmoor/weather/nexrad_cache.h"
 #include "brenmoor/weather/taf_cache.h"
+#include "brenmoor/weather/winds_aloft.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"
 #include "platform/time/clock.h"

@@ -14,6 +14,7 @@
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/weather/metar_cache.h"
 #include "brenmoor/weather/taf_cache.h"
+#include "brenmoor/weather/winds_cache.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"
 #include "platform/http/http_client.h"
