@@ -14,7 +14,7 @@
 #include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/taf.h"
 #include "brenmoor/weather/time_segment_pie_chart.h"
-#include "brenmoor/weather/weather_cache.h"
+#include "brenmoor/weather/winds_aloft.h"
 #include "fuzz/driver/fuzz_harness.h"
 #include "fuzz/fuzz_require.h"
 

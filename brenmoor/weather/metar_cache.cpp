@@ -49,20 +49,32 @@ platform::Task<void> MetarCache::parse(std::vector<std::string> bodies, std::str
 
 WeatherCache::RecordPtr MetarCache::fromRow(const data::Row& row) const { return Metar::fromMap(row); }
 
-std::shared_ptr<const Metar> MetarCache::getClosestMetar(const Coordinate& point) const {
-  std::shared_ptr<const Metar> best;
+std::vector<std::shared_ptr<const Metar>> MetarCache::observations() const {
+  std::vector<std::shared_ptr<const Metar>> out;
+  for (const auto& record : getAll()) {
+    if (auto metar = std::dynamic_pointer_cast<const Metar>(record)) out.push_back(std::move(metar));
+  }
+  return out;
+}
+
+std::shared_ptr<const Metar> MetarCache::closestOf(const std::vector<std::shared_ptr<const Metar>>& metars,
+                                                   const Coordinate& point) {
+  const std::shared_ptr<const Metar>* best = nullptr;
   double bestDistance = kClosestWithin;
   const auto& geo = GeoCalculations::instance();
-  for (const auto& record : getAll()) {
-    auto metar = std::dynamic_pointer_cast<const Metar>(record);
-    if (!metar || !mayBeWithin(metar->location, point)) continue;
+  for (const auto& metar : metars) {
+    if (!mayBeWithin(metar->location, point)) continue;
     const double d = geo.calculateDistance(metar->location, point);
     if (bestDistance > d) {
       bestDistance = d;
-      best = std::move(metar);
+      best = &metar;
     }
   }
-  return best;
+  return best ? *best : nullptr;
+}
+
+std::shared_ptr<const Metar> MetarCache::getClosestMetar(const Coordinate& point) const {
+  return closestOf(observations(), point);
 }
 
 }  // namespace brenmoor

@@ -32,6 +32,11 @@ class MetarCache : public WeatherCache {
   // The observation nearest to the point and strictly nearer than 25 units (expired ones included;
   // of two at one distance the first held); none when there is none.
   std::shared_ptr<const Metar> getClosestMetar(const Coordinate& point) const;
+  // The observations held, in getAll() order; with closestOf, for many searches over one state.
+  std::vector<std::shared_ptr<const Metar>> observations() const;
+  // What getClosestMetar finds among these observations.
+  static std::shared_ptr<const Metar> closestOf(const std::vector<std::shared_ptr<const Metar>>& metars,
+                                                const Coordinate& point);
 
  protected:
   RecordPtr fromRow(const data::Row& row) const override;

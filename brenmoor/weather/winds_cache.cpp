@@ -145,12 +145,14 @@ std::vector<WindsAloft> WindsCache::readBulletin(std::string_view body, std::int
 
 data::Rows WindsCache::readBulletins(const std::vector<std::string>& bodies, std::int64_t nowMs,
                                      const WeatherCache* metar) {
-  // One surface group per station position: the METARs do not change during the parse.
+  // The METARs do not change during the parse: one look at them, and one surface group per station.
+  const auto* metars = dynamic_cast<const MetarCache*>(metar);
+  const auto observations = metars ? metars->observations() : std::vector<std::shared_ptr<const Metar>>{};
   std::map<std::pair<double, double>, std::string> surface;
   const SurfaceWind surfaceWind = [&](const Coordinate& at) {
     const auto key = std::make_pair(at.latitude, at.longitude);
     auto it = surface.find(key);
-    if (it == surface.end()) it = surface.emplace(key, getWind0kFromMetar(metar, at)).first;
+    if (it == surface.end()) it = surface.emplace(key, surfaceGroup(MetarCache::closestOf(observations, at).get())).first;
     return it->second;
   };
   std::vector<WindsAloft> records;
@@ -223,8 +225,10 @@ std::optional<Coordinate> WindsCache::stationPosition(std::string_view code) {
 
 std::string WindsCache::getWind0kFromMetar(const WeatherCache* metar, const Coordinate& point) {
   const auto* metars = dynamic_cast<const MetarCache*>(metar);
-  if (!metars) return "";
-  const auto nearest = metars->getClosestMetar(point);
+  return metars ? surfaceGroup(metars->getClosestMetar(point).get()) : std::string();
+}
+
+std::string WindsCache::surfaceGroup(const Metar* nearest) {
   if (!nearest) return "";
   const auto [directionText, speedText] = Metar::getWind(nearest->raw);
   if (!directionText || !speedText) return "";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "brenmoor/geo/coordinate.h"
+#include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/weather_cache.h"
 #include "brenmoor/weather/winds_aloft.h"
 
@@ -63,6 +64,8 @@ class WindsCache : public WeatherCache {
   // "DDSS": direction / 10 and the speed capped at 99, each at least two digits; "" without such a
   // METAR or for a variable or missing direction or speed.
   static std::string getWind0kFromMetar(const WeatherCache* metar, const Coordinate& point);
+  // The same group of one observation ("" for none).
+  static std::string surfaceGroup(const Metar* metar);
 
  protected:
   RecordPtr fromRow(const data::Row& row) const override;

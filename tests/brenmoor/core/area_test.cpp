@@ -128,13 +128,14 @@ TEST_F(AreaTest, WindAtAnAltitude) {
     double direction;
     double speed;
   };
-  for (const Case& c : {Case{0, 180, 5}, Case{1500, 190, 8}, Case{3000, 200, 10}, Case{6000, 240, 30},
-                        Case{10500, 235, 73}, Case{12000, 230, 115}, Case{-10, 0, 0}}) {
+  for (const Case& c : {Case{0, 180, 5}, Case{1500, 190, 7.5}, Case{3000, 200, 10}, Case{6000, 240, 30},
+                        Case{10500, 235, 72.5}, Case{12000, 230, 115}, Case{-10, 0, 0}}) {
     const auto [direction, speed] = area.getWind(c.feet);
     EXPECT_DOUBLE_EQ(direction, c.direction) << c.feet;
     EXPECT_DOUBLE_EQ(speed, c.speed) << c.feet;
   }
-  EXPECT_EQ(area.windsAloft->w6k, "2430+05") << "empty groups are written from the level above";
+  EXPECT_EQ(area.windsAloft->filledGroups()[2], "2430+05") << "empty groups take the level above";
+  EXPECT_EQ(area.windsAloft->w6k, "") << "the record keeps its groups as they came";
 }
 
 }  // namespace
