@@ -1,5 +1,6 @@
 #include "brenmoor/instruments/instrument_list_widget.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr double kCorner = 6;
 constexpr double kTextInset = 5;  // each side: the texts fit the tile's width less 10
 constexpr double kGapMarkWidth = 3;
+// How far a press may move and still be a tap, in pixels.
+constexpr double kTapSlop = 8;
 
 std::uint32_t argbOf(const platform::ui::Rgba& c, double alpha) {
   const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
@@ -68,48 +71,67 @@ InstrumentListWidget::InstrumentListWidget(Storage& storage)
   head_.set_popup(menu_);
   pack_start(head_, Gtk::PACK_SHRINK);
 
-  scroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  // The row scrolls sideways by dragging it and by the wheel; no scroll bar lies over the tiles to
+  // take their clicks.
+  scroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
   scroll_.set_shadow_type(Gtk::SHADOW_NONE);
   rowEvents_.set_visible_window(true);
   rowEvents_.set_above_child(false);
-  rowEvents_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  rowEvents_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                        Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   styleWith(rowEvents_, "* { background-color: transparent; }");
   rowEvents_.add(rowBox_);
   scroll_.add(rowEvents_);
   pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
   rowEvents_.signal_draw().connect(sigc::mem_fun(*this, &InstrumentListWidget::drawGap), /*after=*/true);
+  rowEvents_.signal_scroll_event().connect(sigc::mem_fun(*this, &InstrumentListWidget::onScroll), false);
 
-  // A click is a tap; a long press lifts the tile, which the drag then carries to its new place.
-  press_ = Gtk::GestureMultiPress::create(rowEvents_);
-  press_->set_button(GDK_BUTTON_PRIMARY);
-  press_->signal_pressed().connect([this](int, double, double) { dropped_ = false; });
-  press_->signal_released().connect([this](int, double x, double) {
-    if (dropped_ || lifted_) return;
-    if (const auto at = tileAt(x)) state_->tap(*at);
-  });
-  longPress_ = Gtk::GestureLongPress::create(rowEvents_);
-  longPress_->signal_pressed().connect([this](double x, double) {
-    lifted_ = tileAt(x);
-    dropped_ = true;  // whatever follows, this press is no tap
-    if (!lifted_) return;
-    dragX_ = x;
-    tiles_[*lifted_]->set_opacity(0.5);
-    rowEvents_.queue_draw();
-  });
-  drag_ = Gtk::GestureDrag::create(rowEvents_);
+  // On the scrolled window, whose coordinates stay put while the row moves under them: a press
+  // released near where it began is a tap; a drag pans the row; a long press lifts the tile, which
+  // the drag then carries to its new place.
+  drag_ = Gtk::GestureDrag::create(scroll_);
   drag_->set_button(GDK_BUTTON_PRIMARY);
-  drag_->signal_drag_update().connect([this](double dx, double) {
-    if (!lifted_) return;
+  drag_->signal_drag_begin().connect([this](double, double) {
+    longPressed_ = false;
+    panning_ = false;
+    panStart_ = scroll_.get_hadjustment()->get_value();
+  });
+  drag_->signal_drag_update().connect([this](double dx, double dy) {
     double sx = 0, sy = 0;
     drag_->get_start_point(sx, sy);
-    dragX_ = sx + dx;
-    rowEvents_.queue_draw();
+    if (lifted_) {
+      dragX_ = rowX(sx + dx);
+      rowEvents_.queue_draw();
+    } else if (!longPressed_ && (panning_ || std::hypot(dx, dy) > kTapSlop)) {
+      panning_ = true;
+      scroll_.get_hadjustment()->set_value(panStart_ - dx);
+    }
   });
   drag_->signal_drag_end().connect([this](double dx, double) {
-    if (!lifted_) return;
     double sx = 0, sy = 0;
     drag_->get_start_point(sx, sy);
-    drop(sx + dx);
+    if (lifted_) {
+      drop(rowX(sx + dx));
+    } else if (!longPressed_ && !panning_) {
+      if (const auto at = tileAt(rowX(sx))) state_->tap(*at);
+    }
+  });
+  drag_->signal_cancel().connect([this](GdkEventSequence*) {
+    if (!lifted_) return;
+    tiles_[*lifted_]->set_opacity(1);
+    lifted_.reset();
+    dragX_.reset();
+    rowEvents_.queue_draw();
+  });
+  longPress_ = Gtk::GestureLongPress::create(scroll_);
+  longPress_->signal_pressed().connect([this](double x, double) {
+    if (panning_) return;
+    longPressed_ = true;  // whatever follows, this press is no tap
+    lifted_ = tileAt(rowX(x));
+    if (!lifted_) return;
+    dragX_ = rowX(x);
+    tiles_[*lifted_]->set_opacity(0.5);
+    rowEvents_.queue_draw();
   });
 
   changed_ = state_->changed.addListener([this] { onChanged(); });
@@ -216,6 +238,27 @@ int InstrumentListWidget::gapAt(double x) const {
     if (a.get_x() + a.get_width() / 2.0 < x) ++gap;
   }
   return gap;
+}
+
+double InstrumentListWidget::rowX(double x) const {
+  return x + const_cast<Gtk::ScrolledWindow&>(scroll_).get_hadjustment()->get_value();
+}
+
+bool InstrumentListWidget::onScroll(GdkEventScroll* event) {
+  auto h = scroll_.get_hadjustment();
+  const double step = std::max(1.0, static_cast<double>(tileWidth_));
+  double delta = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+    case GDK_SCROLL_LEFT: delta = -step; break;
+    case GDK_SCROLL_DOWN:
+    case GDK_SCROLL_RIGHT: delta = step; break;
+    case GDK_SCROLL_SMOOTH: delta = (std::fabs(event->delta_x) > std::fabs(event->delta_y) ? event->delta_x
+                                                                                           : event->delta_y) * step / 2;
+      break;
+  }
+  h->set_value(std::clamp(h->get_value() + delta, h->get_lower(), h->get_upper() - h->get_page_size()));
+  return true;
 }
 
 void InstrumentListWidget::drop(double x) {

@@ -2,8 +2,8 @@
 // The instrument strip on screen: a menu button at its head ("Expand", "Contract") and a row of
 // tiles, one per instrument, that scrolls sideways when it is longer than the window. Each tile
 // shows its code in the upper two fifths and its value in the lower three, shrunk to fit. A click
-// on a tile is its tap; after a long press a tile follows the pointer and is dropped at the gap
-// nearest the pointer's release.
+// on a tile is its tap; a drag or the wheel scrolls the row; after a long press the tile follows the
+// pointer and is dropped at the gap nearest the pointer's release.
 //
 // The parent gives the strip its height; the tiles take their width from the window and the width
 // factor. The strip's state lives as long as the widget. Main thread only.
@@ -12,7 +12,6 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturelongpress.h>
-#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/menuitem.h>
@@ -42,7 +41,8 @@ class InstrumentListWidget : public Gtk::Box {
   InstrumentListState& state() { return *state_; }
   std::size_t tileCount() const { return tiles_.size(); }
   platform::ui::PaintArea& tile(std::size_t position) { return *tiles_.at(position); }
-  // The tile under the point of the row (its own coordinates); none between or beyond the tiles.
+  // The tile under the point of the row (in the row's own coordinates, which scroll with it); none
+  // between or beyond the tiles.
   std::optional<std::size_t> tileAt(double x) const;
   // The gap a tile dropped at the point would go to: the number of tiles whose middle lies left of it.
   int gapAt(double x) const;
@@ -52,6 +52,7 @@ class InstrumentListWidget : public Gtk::Box {
   Gtk::MenuItem& expandItem() { return expand_; }
   Gtk::MenuItem& contractItem() { return contract_; }
   Gtk::EventBox& row() { return rowEvents_; }
+  Gtk::ScrolledWindow& scroller() { return scroll_; }
   // The tile lifted by a long press, while it is being dragged.
   std::optional<std::size_t> lifted() const { return lifted_; }
 
@@ -67,6 +68,9 @@ class InstrumentListWidget : public Gtk::Box {
   void sizeTiles();
   void onChanged();
   void drop(double x);
+  // A point of the scrolled window in the row's coordinates.
+  double rowX(double x) const;
+  bool onScroll(GdkEventScroll* event);
   bool drawGap(const Cairo::RefPtr<Cairo::Context>& cr);
 
   std::unique_ptr<InstrumentListState> state_;
@@ -91,11 +95,12 @@ class InstrumentListWidget : public Gtk::Box {
   double shownFactor_ = 0;
   int tileWidth_ = 0;
 
-  Glib::RefPtr<Gtk::GestureMultiPress> press_;
   Glib::RefPtr<Gtk::GestureLongPress> longPress_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   std::optional<std::size_t> lifted_;
-  bool dropped_ = false;
+  bool longPressed_ = false;
+  bool panning_ = false;
+  double panStart_ = 0;
   std::optional<double> dragX_;
 
   platform::ListenerHandle changed_;
