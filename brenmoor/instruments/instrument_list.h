@@ -73,7 +73,7 @@ class InstrumentList {
   static std::string timerText(std::chrono::seconds value);
   // Airborne seconds as hours with two decimals: 5400 gives "1.50".
   static std::string flightTimeText(int seconds);
-  // The nearest whole number; "-" for a value that is not finite.
+  // The nearest whole number, halves away from zero, never "-0"; "-" for a value that is not finite.
   static std::string wholeText(double v);
 
   // Arrival (local "HH:mm") and time en route ("HH:mm") for the distance left at the ground speed

@@ -6,13 +6,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/text/number_text.h"
+#include "brenmoor/instruments/instrument_list.h"
 
 namespace brenmoor {
 
 namespace {
 
 double radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+// The nearest whole number, halves away from zero, never "-0".
+std::string wholeText(double v) { return InstrumentList::wholeText(v); }
 
 // The non-negative remainder.
 double posMod(double x, double n) { return x - n * std::floor(x / n); }
@@ -67,11 +70,6 @@ PfdPainter::PfdPainter(const PfdData& data, double height, double width)
 }
 
 PfdPainter::~PfdPainter() = default;
-
-std::string PfdPainter::wholeText(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 1e15) return "-";
-  return platform::text::intToText(std::llround(v));  // a whole number has no negative zero
-}
 
 // --- shapes, in display units ---
 

@@ -68,10 +68,6 @@ class PfdPainter {
   // The texts of the last paint, in the order drawn.
   const std::vector<Text>& texts() const { return texts_; }
 
-  // The text of a number as the display writes it: the nearest whole number, halves away from zero,
-  // never "-0"; "-" for a value that is not finite.
-  static std::string wholeText(double v);
-
  private:
   struct Point {
     double x, y;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "brenmoor/instruments/instrument_list.h"
+
 namespace brenmoor {
 namespace {
 
@@ -181,9 +183,9 @@ TEST(PfdPainter, NoMinusZeroAnywhere) {
     EXPECT_NE(t.text.rfind("-0", 0), 0u) << t.text;
     EXPECT_NE(t.text, "-") << "every value here is a number";
   }
-  EXPECT_EQ(PfdPainter::wholeText(-0.5), "-1") << "halves away from zero";
-  EXPECT_EQ(PfdPainter::wholeText(2.5), "3");
-  EXPECT_EQ(PfdPainter::wholeText(NAN), "-");
+  EXPECT_EQ(InstrumentList::wholeText(-0.5), "-1") << "halves away from zero";
+  EXPECT_EQ(InstrumentList::wholeText(2.5), "3");
+  EXPECT_EQ(InstrumentList::wholeText(NAN), "-");
 }
 
 TEST(PfdPainter, VerticalSpeedPointerAndDigit) {
