@@ -12,6 +12,7 @@
 #include "platform/log/log.h"
 #include "platform/ui/fit_text.h"
 #include "platform/ui/palette.h"
+#include "platform/ui/wheel_steps.h"
 
 namespace brenmoor {
 
@@ -245,19 +246,20 @@ double InstrumentListWidget::rowX(double x) const {
 }
 
 bool InstrumentListWidget::onScroll(GdkEventScroll* event) {
-  auto h = scroll_.get_hadjustment();
-  const double step = std::max(1.0, static_cast<double>(tileWidth_));
-  double delta = 0;
-  switch (event->direction) {
-    case GDK_SCROLL_UP:
-    case GDK_SCROLL_LEFT: delta = -step; break;
-    case GDK_SCROLL_DOWN:
-    case GDK_SCROLL_RIGHT: delta = step; break;
-    case GDK_SCROLL_SMOOTH: delta = (std::fabs(event->delta_x) > std::fabs(event->delta_y) ? event->delta_x
-                                                                                           : event->delta_y) * step / 2;
-      break;
+  // Sideways scrolling moves the row as it is; the wheel's turns move it too, down to the right.
+  double steps = 0;
+  if (event->direction == GDK_SCROLL_LEFT) {
+    steps = -1;
+  } else if (event->direction == GDK_SCROLL_RIGHT) {
+    steps = 1;
+  } else if (event->direction == GDK_SCROLL_SMOOTH && std::fabs(event->delta_x) > std::fabs(event->delta_y)) {
+    steps = event->delta_x;
+  } else {
+    steps = platform::ui::wheelSteps(*event).value_or(0);
   }
-  h->set_value(std::clamp(h->get_value() + delta, h->get_lower(), h->get_upper() - h->get_page_size()));
+  auto h = scroll_.get_hadjustment();
+  const double step = std::max(1.0, static_cast<double>(tileWidth_)) / 2;
+  h->set_value(std::clamp(h->get_value() + steps * step, h->get_lower(), h->get_upper() - h->get_page_size()));
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The instrument strip's rules as tables, and its state over a real shared state (temporary folder,
-// fake clock) ticked by hand with positions pushed as outside fixes and a route flown to an airport.
+// fake clock, weather downloads on a loopback server) ticked by hand with positions pushed as
+// outside fixes and a route flown to an airport.
 
 #include "brenmoor/instruments/instrument_list.h"
 
@@ -18,6 +19,8 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/database.h"
+#include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
@@ -114,11 +117,12 @@ TEST(InstrumentList, GlidePathAngleHeldWithinItsScale) {
   EXPECT_EQ(L::glidePathAngle(NAN, 0, 3), 0);
 }
 
-class ZoneTest : public ::testing::Test {
+// In a zone of its own: UTC+5:30 without daylight saving.
+class ArrivalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "Asia/Kolkata", 1);  // UTC+5:30, no daylight saving
+    setenv("TZ", "Asia/Kolkata", 1);
     tzset();
   }
   void TearDown() override {
@@ -132,7 +136,7 @@ class ZoneTest : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
-TEST_F(ZoneTest, ArrivalFromTheGroundSpeed) {
+TEST_F(ArrivalTest, FromTheGroundSpeed) {
   const std::int64_t now = platform::FakeClock::kDefaultStartMs;  // 09:00Z, 14:30 local
   struct Case {
     const char* name;
@@ -171,12 +175,15 @@ class InstrumentStateTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("instrument-state-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
     fs::remove_all(root_);
+    // The weather downloads of the start-up stay on loopback.
+    test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
     storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
   }
   void TearDown() override {
     state_.reset();
     storage_.reset();
+    platform::db::DbWorker::drain();
     platform::testing::runFor(std::chrono::milliseconds(20));
     fs::remove_all(root_);
   }
@@ -220,6 +227,7 @@ class InstrumentStateTest : public ::testing::Test {
   static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
+  platform::http::testing::TestServer server_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<InstrumentListState> state_;
 };

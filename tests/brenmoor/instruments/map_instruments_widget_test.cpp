@@ -1,9 +1,10 @@
 // The instrument strip and the flight display inset on the MAP tab under Xvfb, over a real shared
-// state: a route flown to an airport, own-ship and attitude reports sent as GDL 90 datagrams to
+// state (its downloads on a loopback server): a route flown to an airport, own-ship and attitude reports sent as GDL 90 datagrams to
 // 127.0.0.1, clicks, drags and a long press through GTK's own event dispatch, and pixel probes of
 // the painted inset and tiles.
 
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +15,9 @@
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/instruments/map_instruments_widget.h"
 #include "brenmoor/map/map_screen.h"
+#include "brenmoor/plates/plate_screen.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/database.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/receive/datagram_support.h"
@@ -53,21 +56,12 @@ test::ByteVector attitudeReport(double roll, double pitch, double heading, doubl
   return test::frame(0x4C, p);
 }
 
-struct Image {
-  Image(int w, int h) : surface(Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h)) {}
-  // 0xAARRGGBB, un-premultiplied.
+// 0xAARRGGBB, un-premultiplied, of what the widget draws now.
+struct Picture {
+  explicit Picture(Gtk::Widget& widget) : surface(uitest::snapshot(widget)) {}
   std::uint32_t at(int x, int y) const { return platform::ui::pixelAt(surface, x, y); }
   Cairo::RefPtr<Cairo::ImageSurface> surface;
 };
-
-// What the widget draws now, into an image of its size.
-Image drawn(Gtk::Widget& widget) {
-  Image image(widget.get_allocated_width(), widget.get_allocated_height());
-  auto cr = Cairo::Context::create(image.surface);
-  gtk_widget_draw(widget.gobj(), cr->cobj());
-  image.surface->flush();
-  return image;
-}
 
 bool near(std::uint32_t argb, std::uint32_t rgb, int tolerance = 12) {
   for (int shift : {0, 8, 16}) {
@@ -85,6 +79,8 @@ class MapInstrumentsTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("map-instruments-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
     fs::remove_all(root_);
+    // The weather downloads of the start-up stay on loopback.
+    test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
     storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     for (Service svc : {Service::StreetTiles, Service::TopoTiles, Service::OverlayTiles, Service::RadarTiles}) {
@@ -98,9 +94,11 @@ class MapInstrumentsTest : public ::testing::Test {
   void TearDown() override {
     if (window_) window_->remove();
     screen_.reset();
+    plates_.reset();
     window_.reset();
     storage_->stopIO();
     storage_.reset();
+    platform::db::DbWorker::drain();  // the settings the screen stored on leaving are written
     runFor(std::chrono::milliseconds(20));
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
@@ -157,6 +155,7 @@ class MapInstrumentsTest : public ::testing::Test {
   platform::http::testing::TestServer server_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<MapScreen> screen_;
+  std::unique_ptr<PlateScreen> plates_;
   std::unique_ptr<Gtk::Window> window_;
 };
 
@@ -217,7 +216,7 @@ TEST_F(MapInstrumentsTest, DatagramsReachTheStripAndTheInset) {
 
   // The inset repaints on the tick and shows the bank the way it looks from the cockpit.
   ASSERT_TRUE(runUntil([&] { return inset().paints() > paints; }));
-  const Image picture = drawn(inset());
+  const Picture picture(inset());
   const PfdPainter& p = *inset().painter();
   const auto at = [&](double x, double y) { return picture.at(static_cast<int>(p._x(x)), static_cast<int>(p._y(y))); };
   EXPECT_TRUE(near(at(-30, -5), PfdPainter::kSky)) << std::hex << at(-30, -5);
@@ -265,6 +264,31 @@ TEST_F(MapInstrumentsTest, LongPressCarriesATileToAnotherPlace) {
   EXPECT_EQ(storage_->settings.getInstruments(), "ALT,MT,NXT,GS,DIS,BRG,ETA,ETE,UPT,DNT,UTC,SRC,FLT");
 }
 
+TEST_F(MapInstrumentsTest, TheRowScrollsByWheelAndByDrag) {
+  open();
+  auto h = strip().scroller().get_hadjustment();
+  ASSERT_GT(h->get_upper(), h->get_page_size()) << "thirteen tiles are wider than the window";
+  ASSERT_EQ(h->get_value(), 0);
+  const auto [x, y] = middleOf(1);
+  uitest::wheel(strip().row(), x, y, GDK_SCROLL_DOWN);
+  EXPECT_GT(h->get_value(), 0);
+  uitest::wheel(strip().row(), x, y, GDK_SCROLL_UP);
+  EXPECT_EQ(h->get_value(), 0);
+
+  // A drag to the left pans the row by as much and is no tap. The drag goes to the viewport's
+  // window, which stays put while the row moves in it, as the screen does under a real pointer.
+  Gtk::Widget& view = *strip().scroller().get_child();
+  const auto [ux, uy] = middleOf(positionOf("UPT"));
+  uitest::drag(view, ux, uy, -120, 0);
+  EXPECT_NEAR(h->get_value(), 120, 1);
+  EXPECT_FALSE(storage_->flightTimer->running);
+  // A click finds the tile where the row now lies.
+  const double tx = middleOf(positionOf("UPT")).first - h->get_value();
+  uitest::pointer(view, GDK_BUTTON_PRESS, tx, uy);
+  uitest::pointer(view, GDK_BUTTON_RELEASE, tx, uy);
+  EXPECT_TRUE(runUntil([&] { return storage_->flightTimer->running; }));
+}
+
 TEST_F(MapInstrumentsTest, TheHeadMenuWidensAndNarrowsTheTiles) {
   open();
   const int start = strip().tileWidth();
@@ -291,10 +315,42 @@ TEST_F(MapInstrumentsTest, TheCountDownRunsOutOnARedTile) {
   EXPECT_EQ(st.valueOf("DNT"), "00:00");
   Gtk::Widget& tile = strip().tile(down);
   const int h = tile.get_allocated_height();
-  EXPECT_TRUE(near(drawn(tile).at(3, h / 2), InstrumentListWidget::kAlertColor));
+  EXPECT_TRUE(near(Picture(tile).at(3, h / 2), InstrumentListWidget::kAlertColor));
   st.tap(down);
   EXPECT_EQ(st.valueOf("DNT"), "30:00");
-  EXPECT_FALSE(near(drawn(tile).at(3, h / 2), InstrumentListWidget::kAlertColor)) << "normal again at once";
+  EXPECT_FALSE(near(Picture(tile).at(3, h / 2), InstrumentListWidget::kAlertColor)) << "normal again at once";
+}
+
+TEST_F(MapInstrumentsTest, ThePlatesTabCarriesTheSameStripWhileItShowsIt) {
+  routeToAirport();
+  storage_->startIO();
+  plates_ = std::make_unique<PlateScreen>(*storage_);
+  window_ = std::make_unique<Gtk::Window>();
+  window_->set_default_size(kWindowWidth, kWindowHeight);
+  window_->add(*plates_);
+  window_->show_all();
+  ASSERT_TRUE(uitest::settle(*window_));
+  auto* strip = dynamic_cast<InstrumentListWidget*>(plates_->instrumentStrip());
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->tileCount(), 13u);
+
+  test::flyOver(*storage_, clock_, 38.15, -98.0, 0);
+  EXPECT_EQ(strip->state().valueOf("NXT"), "KXYZ");
+  EXPECT_NEAR(storage_->pfdData.glidePathAngle, 3.7, 1e-9) << "5,000 ft, 3 nm out: held at the top";
+
+  // Hidden, the strip goes with its three listeners and writes no more course values.
+  const auto positions = storage_->positionNotifier.listenerCount();
+  const auto routes = storage_->route.change.listenerCount();
+  const auto ticks = storage_->tickNotifier.listenerCount();
+  ASSERT_TRUE(uitest::placeSettled(plates_->instrumentsButton()));
+  ASSERT_TRUE(uitest::click(plates_->instrumentsButton()));
+  ASSERT_EQ(plates_->instrumentStrip(), nullptr);
+  EXPECT_EQ(storage_->positionNotifier.listenerCount(), positions - 1);
+  EXPECT_EQ(storage_->route.change.listenerCount(), routes - 1);
+  EXPECT_EQ(storage_->tickNotifier.listenerCount(), ticks - 1);
+  storage_->pfdData.glidePathAngle = 0;
+  test::flyOver(*storage_, clock_, 38.1, -98.0, 0);
+  EXPECT_EQ(storage_->pfdData.glidePathAngle, 0);
 }
 
 }  // namespace
