@@ -61,7 +61,6 @@ InstrumentListWidget::InstrumentListWidget(Storage& storage)
   // The head: a round menu button, not part of the row.
   head_.get_style_context()->add_class("circular");
   head_.set_valign(Gtk::ALIGN_CENTER);
-  head_.set_tooltip_text("Instrument width");
   for (Gtk::MenuItem* item : {&expand_, &contract_}) {
     if (auto* label = item->get_child()) styleWith(*label, "* { font-size: 12px; }");
     menu_.append(*item);
