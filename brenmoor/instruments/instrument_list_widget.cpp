@@ -92,6 +92,7 @@ InstrumentListWidget::InstrumentListWidget(Storage& storage)
   drag_ = Gtk::GestureDrag::create(scroll_);
   drag_->set_button(GDK_BUTTON_PRIMARY);
   drag_->signal_drag_begin().connect([this](double, double) {
+    pressed_ = true;
     longPressed_ = false;
     panning_ = false;
     panStart_ = scroll_.get_hadjustment()->get_value();
@@ -108,6 +109,8 @@ InstrumentListWidget::InstrumentListWidget(Storage& storage)
     }
   });
   drag_->signal_drag_end().connect([this](double dx, double) {
+    if (!pressed_) return;  // cancelled: neither a drop nor a tap
+    pressed_ = false;
     double sx = 0, sy = 0;
     drag_->get_start_point(sx, sy);
     if (lifted_) {
@@ -117,8 +120,9 @@ InstrumentListWidget::InstrumentListWidget(Storage& storage)
     }
   });
   drag_->signal_cancel().connect([this](GdkEventSequence*) {
+    pressed_ = false;
     if (!lifted_) return;
-    tiles_[*lifted_]->set_opacity(1);
+    if (*lifted_ < tiles_.size()) tiles_[*lifted_]->set_opacity(1);
     lifted_.reset();
     dragX_.reset();
     rowEvents_.queue_draw();

@@ -98,6 +98,7 @@ class InstrumentListWidget : public Gtk::Box {
   Glib::RefPtr<Gtk::GestureLongPress> longPress_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   std::optional<std::size_t> lifted_;
+  bool pressed_ = false;  // a press is being followed
   bool longPressed_ = false;
   bool panning_ = false;
   double panStart_ = 0;
