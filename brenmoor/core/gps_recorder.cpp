@@ -5,6 +5,7 @@
 
 #include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/core/path_utils.h"
+#include "brenmoor/instruments/instrument_list.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/time/date_time.h"
@@ -12,12 +13,6 @@
 namespace brenmoor {
 
 namespace {
-
-// The absolute angle between two directions, folded into 0..180 degrees.
-double angleBetween(double a, double b) {
-  const double d = std::fabs(a - b);
-  return d <= 180 ? d : 360 - d;
-}
 
 std::string escapeXml(const std::string& text) {
   std::string out;
@@ -72,7 +67,7 @@ void GpsRecorder::add(const GeoPosition& fix) {
   if (age < kMinimumIntervalMs) return;
 
   const bool trigger = speed - last->speed > kSpeedTrigger || fix.altitude - last->altitude > kAltitudeTrigger ||
-                       angleBetween(fix.heading, last->heading) > kHeadingTrigger || age > kAgeTriggerMs;
+                       InstrumentList::angularDifference(fix.heading, last->heading) > kHeadingTrigger || age > kAgeTriggerMs;
   const double moved = GeoCalculations::instance().calculateDistance(last->coordinate, fix.coordinate());
   if (!(moved > kMinimumDistance) && !trigger) return;
 

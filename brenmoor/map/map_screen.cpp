@@ -375,6 +375,7 @@ void MapScreen::build() {
   radarProgress_.set_opacity(radarOpacity_);
   radarProgress_.set_visible(radarOpacity_ > 0);
   radarProgress_.set_value(brenmoor::radarProgress(storage_.tickNotifier.value()));
+  instruments_.setPfdOpacity(layers_.of(names::kPfd));
 
   add(names::kWeather, weatherLayer_);
   add(names::kTfr, tfrLayer_);
@@ -407,6 +408,7 @@ void MapScreen::buildControls() {
   radarProgress_.set_valign(Gtk::ALIGN_START);
   radarProgress_.set_no_show_all(true);
   add_overlay(radarProgress_);
+  instruments_.attach(*this);
 
   issuesButton_.set_halign(Gtk::ALIGN_END);
   issuesButton_.set_valign(Gtk::ALIGN_START);

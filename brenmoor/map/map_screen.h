@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "brenmoor/instruments/map_instruments_widget.h"
 #include "brenmoor/map/map_layers.h"
 #include "brenmoor/map/ruler.h"
 #include "brenmoor/map/warnings_widget.h"
@@ -77,6 +78,7 @@ class MapScreen : public Gtk::Overlay {
   bool drawerOpen() const { return drawerRevealer_.get_reveal_child(); }
   Gtk::Scale& radarProgress() { return radarProgress_; }
   Gtk::Button& northUpButton() { return northUpButton_; }
+  MapInstruments& instruments() { return instruments_; }
 
   // --- the controls' actions, as a tap on them does ---
   void tapMeasure();
@@ -222,6 +224,8 @@ class MapScreen : public Gtk::Overlay {
   // Widgets.
   platform::map::MapWidget map_;
   Gtk::Scale radarProgress_;
+  // The instrument strip and the flight display inset, over the map and under the controls.
+  MapInstruments instruments_{storage_};
   WarningsButtonWidget issuesButton_;
   Gtk::Button center_{"Center"};
   Glib::RefPtr<Gtk::GestureLongPress> centerLongPress_;

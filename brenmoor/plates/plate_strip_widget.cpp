@@ -1,13 +1,11 @@
 #include "brenmoor/plates/plate_strip_widget.h"
 
-#include <gtkmm/box.h>
+#include "brenmoor/instruments/instrument_list_widget.h"
 
 namespace brenmoor {
 
-std::unique_ptr<Gtk::Widget> makeInstrumentStrip(Storage& /*storage*/) {
-  auto slot = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-  slot->set_name("instrument-strip");
-  return slot;
+std::unique_ptr<Gtk::Widget> makeInstrumentStrip(Storage& storage) {
+  return std::make_unique<InstrumentListWidget>(storage);
 }
 
 }  // namespace brenmoor

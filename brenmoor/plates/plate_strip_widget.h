@@ -1,7 +1,7 @@
 #pragma once
 // The instrument strip as the plates screen places it: the one place where the plates screen makes
-// its strip. Until the strip itself exists this is an empty slot of the strip's place, named
-// "instrument-strip"; the plates screen sizes and shows or hides whatever this returns.
+// its strip (named "instrument-strip"); the plates screen sizes and shows or hides what this
+// returns. While it exists the strip also works out the flight display's course values.
 
 #include <gtkmm/widget.h>
 

@@ -336,7 +336,8 @@ TEST_F(PlateScreenTest, OnlyTheNewestReadCountsAndNoListenerIsLeftBehind) {
     s.chooseAirport(airports[i % 3]);
     ASSERT_TRUE(runUntil([&] { return s.readsShown() > shown; }));
     EXPECT_EQ(storage_->plateNotifier.listenerCount(), plates + 1);
-    EXPECT_EQ(storage_->positionNotifier.listenerCount(), positions + 1);
+    // The plate's listener and the instrument strip's.
+    EXPECT_EQ(storage_->positionNotifier.listenerCount(), positions + 2);
     EXPECT_EQ(storage_->flightStatus.flightStateChange.listenerCount(), flights + 1);
   }
 
