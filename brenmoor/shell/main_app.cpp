@@ -9,6 +9,7 @@
 #include "brenmoor/info/longpress_screen.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
+#include "brenmoor/tools/wnb_screen.h"
 #include "platform/ui/desktop_settings.h"
 
 namespace brenmoor {
@@ -37,8 +38,12 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
   table["/popup"] = [](const std::any& args) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<LongpressScreen>(args);
   };
+  // The drawer's tools.
+  table["/wnb"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<WnbScreen>(context.storage);
+  };
   // The other routes join as their screens are built: "/download", "/documents", "/aircraft",
-  // "/checklists", "/wnb", "/notes", "/plan_actions".
+  // "/checklists", "/notes", "/plan_actions".
   return table;
 }
 

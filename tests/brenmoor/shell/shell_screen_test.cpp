@@ -335,9 +335,11 @@ TEST_F(ShellScreenTest, TheDrawerShowsTheVersionAndUnbuiltScreensDisabled) {
   ASSERT_TRUE(clickWhenShown(*menu));
   ASSERT_TRUE(drawerOpened(*m));
   ASSERT_TRUE(runUntil([&] { return m->versionLabel().get_text() == "Version: 0.1.0+1"; }));
-  for (const char* entry : {"Download", "Documents", "Aircraft", "Check Lists", "W&B"}) {
+  // An entry is enabled once its screen is built.
+  for (auto [entry, route] : {std::pair{"Download", "/download"}, {"Documents", "/documents"},
+                              {"Aircraft", "/aircraft"}, {"Check Lists", "/checklists"}, {"W&B", "/wnb"}}) {
     ASSERT_NE(m->drawerEntry(entry), nullptr) << entry;
-    EXPECT_FALSE(m->drawerEntry(entry)->get_sensitive()) << entry << " has no screen yet";
+    EXPECT_EQ(m->drawerEntry(entry)->get_sensitive(), app_->navigator().hasRoute(route)) << entry;
   }
   ASSERT_NE(m->drawerEntry("Donate"), nullptr);
   ASSERT_TRUE(clickWhenShown(*m->drawerEntry("Donate")));

@@ -1,0 +1,71 @@
+#include "brenmoor/tools/tool_page_widget.h"
+
+#include <pangomm/attrlist.h>
+
+#include "platform/ui/navigator.h"
+
+namespace brenmoor {
+
+ToolPage::ToolPage(const std::string& title) {
+  root_.get_style_context()->add_class("brenmoor-page");
+  bar_.set_border_width(6);
+  back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_relief(Gtk::RELIEF_NONE);
+  back_.set_tooltip_text("Back");
+  back_.signal_clicked().connect([this] {
+    if (auto* navigator = platform::ui::Navigator::of(root_)) navigator->back();
+  });
+  title_.set_text(title);
+  title_.set_xalign(0);
+  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  title_.get_style_context()->add_class("title-3");
+  bar_.pack_start(back_, Gtk::PACK_SHRINK);
+  bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  bar_.pack_end(actions_, Gtk::PACK_SHRINK);
+  root_.pack_start(bar_, Gtk::PACK_SHRINK);
+  root_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+DeleteSwipe::DeleteSwipe() {
+  icon_.set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  label_.set_text("Delete");
+  Pango::AttrList attrs;
+  auto size = Pango::Attribute::create_attr_size(8 * PANGO_SCALE);
+  attrs.insert(size);
+  label_.set_attributes(attrs);
+  box_.pack_start(icon_, Gtk::PACK_SHRINK);
+  box_.pack_start(label_, Gtk::PACK_SHRINK);
+  box_.get_style_context()->add_class("brenmoor-swipe-content");
+  box_.set_size_request(kWidth, -1);
+  add(box_);
+  set_halign(Gtk::ALIGN_START);
+  set_valign(Gtk::ALIGN_CENTER);
+  set_tooltip_text("Swipe left to delete");
+  // Only a swipe from the end edge towards the start deletes; one the other way slides back.
+  signalDelete().connect([this] {
+    const bool leftward = offset() < 0;
+    reset();
+    if (leftward) swiped_.emit();
+  });
+}
+
+TextSelector::TextSelector(std::function<void(const std::string&)> onChoose) : onChoose_(std::move(onChoose)) {
+  signal_changed().connect([this] {
+    if (filling_ || get_active_row_number() < 0) return;
+    onChoose_(get_active_text());
+  });
+}
+
+void TextSelector::setItems(const std::vector<std::string>& items, const std::string& active) {
+  filling_ = true;
+  remove_all();
+  int index = -1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    append(items[i]);
+    if (index < 0 && items[i] == active) index = static_cast<int>(i);
+  }
+  set_active(index);
+  filling_ = false;
+}
+
+}  // namespace brenmoor

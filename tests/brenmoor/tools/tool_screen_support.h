@@ -1,0 +1,194 @@
+#pragma once
+// The drawer's tool screens in a real window under Xvfb: the app root over a real shared state in a
+// temporary folder (its user database a real SQLite file), past the introduction, with the tool
+// opened from the drawer as a pilot opens it. Input goes through the X server.
+
+#include <gdk/gdkkeysyms.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+#include <handy.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "brenmoor/core/storage.h"
+#include "brenmoor/data/main_database_helper.h"
+#include "brenmoor/shell/main_app.h"
+#include "brenmoor/shell/main_screen.h"
+#include "platform/async/testing/run_loop.h"
+#include "tests/platform/ui/ui_test_support.h"
+
+namespace brenmoor::tooltest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A location service that answers at once and never reports.
+class QuietLocation final : public Storage::LocationService {
+ public:
+  class Sub final : public GpsSubscription {
+   public:
+    void setOnData(std::function<void(const GeoPosition&)>) override {}
+    void setOnError(std::function<void(const std::string&)>) override {}
+    void cancel() override {}
+  };
+  std::unique_ptr<GpsSubscription> getStream() override { return std::make_unique<Sub>(); }
+  platform::Task<GeoPosition> getLastPosition() override {
+    return platform::Task<GeoPosition>::ready(Gps::centerUSAPosition());
+  }
+  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(false); }
+  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
+  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
+};
+
+// Scrolls the scrolled window round the widget (if any) until the widget is in view, and waits for
+// it to settle there.
+inline bool reveal(Gtk::Widget& widget) {
+  if (!platform::testing::runUntil([&] { return uitest::onScreen(widget); }, std::chrono::seconds(5))) return false;
+  for (Gtk::Widget* w = widget.get_parent(); w != nullptr; w = w->get_parent()) {
+    auto* scroll = dynamic_cast<Gtk::ScrolledWindow*>(w);
+    if (scroll == nullptr || scroll->get_child() == nullptr) continue;
+    int x = 0, y = 0;
+    if (!widget.translate_coordinates(*scroll->get_child(), 0, 0, x, y)) break;
+    auto adj = scroll->get_vadjustment();
+    const double page = adj->get_page_size();
+    const double h = widget.get_allocated_height();
+    if (y < adj->get_value() || y + h > adj->get_value() + page) adj->set_value(std::max(0.0, y - (page - h) / 2));
+    break;
+  }
+  return uitest::placeSettled(widget);
+}
+
+inline bool tap(Gtk::Widget& widget) { return reveal(widget) && uitest::click(widget); }
+
+// Presses and releases the primary button at (x, y) of the widget.
+inline bool clickAt(Gtk::Widget& widget, double x, double y) {
+  if (!reveal(widget)) return false;
+  Gtk::Widget* top = widget.get_toplevel();
+  int tx = 0, ty = 0;
+  if (!widget.translate_coordinates(*top, static_cast<int>(x), static_cast<int>(y), tx, ty)) return false;
+  GdkWindow* window = top->get_window()->gobj();
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(window, &ox, &oy);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  gdk_device_warp(pointer, gdk_window_get_screen(window), ox + tx, oy + ty);
+  platform::testing::runFor(std::chrono::milliseconds(40));
+  const bool ok = gdk_test_simulate_button(window, tx, ty, GDK_BUTTON_PRIMARY, GdkModifierType(0), GDK_BUTTON_PRESS) &&
+                  gdk_test_simulate_button(window, tx, ty, GDK_BUTTON_PRIMARY, GdkModifierType(0), GDK_BUTTON_RELEASE);
+  platform::testing::runFor(std::chrono::milliseconds(60));
+  return ok;
+}
+
+class ToolScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    uitest::initGtk();
+    hdy_init();
+  }
+
+  void SetUp() override {
+    char* dir = g_dir_make_tmp("tools-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    root_ = dir;
+    g_free(dir);
+    window.set_default_size(640, 900);
+    window.add(container);
+    window.show_all();
+    ASSERT_TRUE(uitest::settle(window));
+  }
+
+  void TearDown() override {
+    stop();
+    window.remove();
+    platform::testing::runTask(data::MainDatabaseHelper::instance().setPath(""));
+    fs::remove_all(root_);
+  }
+
+  fs::path dataDir() const { return root_ / "docs" / Storage::kDataFolderName; }
+
+  // One start of the program over the same folders, past the introduction.
+  void start() {
+    Storage::Config c;
+    c.documentsDir = (root_ / "docs").string();
+    c.supportDir = (root_ / "support").string();
+    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
+    c.ports = {0};
+    c.location = std::make_shared<QuietLocation>();
+    c.startTimer = false;
+    storage_ = std::make_unique<Storage>(std::move(c));
+    platform::testing::runTask(storage_->init());
+    platform::testing::runTask(storage_->settings.setIntro(false));
+    auto context = std::make_unique<ShellContext>(*storage_);
+    context->assetsDir = storage_->config().assetsDir;
+    app_ = std::make_unique<MainApp>(container, std::move(context));
+    ASSERT_TRUE(platform::testing::runUntil([&] { return dynamic_cast<MainScreen*>(app_->navigator().top()); }));
+  }
+
+  void stop() {
+    app_.reset();
+    platform::testing::runFor(100ms);  // disposed screens go, pending writes land
+    platform::db::DbWorker::drain();
+    platform::testing::runFor(50ms);
+    storage_.reset();
+    platform::testing::runFor(50ms);
+  }
+
+  // Opens the drawer and taps the entry, then waits for the tool's screen on top.
+  template <typename S>
+  S* openFromDrawer(const std::string& entry) {
+    auto* main = dynamic_cast<MainScreen*>(app_->navigator().top());
+    if (main == nullptr) return nullptr;
+    main->openDrawer();
+    Gtk::Button* button = main->drawerEntry(entry);
+    if (button == nullptr || !button->get_sensitive()) return nullptr;
+    if (!uitest::placeSettled(*button) || !uitest::click(*button)) return nullptr;
+    S* shown = nullptr;
+    platform::testing::runUntil([&] { return (shown = dynamic_cast<S*>(app_->navigator().top())) != nullptr; });
+    if (shown != nullptr) uitest::placeSettled(shown->widget());
+    return shown;
+  }
+
+  // Back to the main screen, through the navigator's back (Escape).
+  bool leave() {
+    return uitest::key(window, GDK_KEY_Escape) &&
+           platform::testing::runUntil([&] { return dynamic_cast<MainScreen*>(app_->navigator().top()) != nullptr; });
+  }
+
+  // Types the text into the entry from the keyboard, in place of what it held.
+  bool type(Gtk::Entry& entry, const std::string& text) {
+    if (!reveal(entry)) return false;
+    entry.grab_focus();
+    if (!entry.has_focus()) return false;
+    entry.select_region(0, -1);
+    uitest::key(window, GDK_KEY_BackSpace);
+    for (gunichar c : Glib::ustring(text)) {
+      const guint keyval = gdk_unicode_to_keyval(c);
+      // Characters on the second level of their key ("C", "&") are typed with Shift.
+      GdkKeymapKey* keys = nullptr;
+      gint count = 0;
+      GdkModifierType mods = GdkModifierType(0);
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                            &count) &&
+          count > 0 && keys[0].level == 1) {
+        mods = GDK_SHIFT_MASK;
+      }
+      g_free(keys);
+      if (!uitest::key(window, keyval, mods)) return false;
+    }
+    return entry.get_text() == text;
+  }
+
+  fs::path root_;
+  Gtk::Window window;
+  Gtk::Box container;
+  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<MainApp> app_;
+};
+
+}  // namespace brenmoor::tooltest
