@@ -9,6 +9,7 @@
 #include "brenmoor/info/longpress_screen.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
+#include "brenmoor/tools/aircraft_screen.h"
 #include "brenmoor/tools/wnb_screen.h"
 #include "platform/ui/desktop_settings.h"
 
@@ -39,10 +40,13 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
     return std::make_unique<LongpressScreen>(args);
   };
   // The drawer's tools.
+  table["/aircraft"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<AircraftScreen>(context.storage);
+  };
   table["/wnb"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<WnbScreen>(context.storage);
   };
-  // The other routes join as their screens are built: "/download", "/documents", "/aircraft",
+  // The other routes join as their screens are built: "/download", "/documents",
   // "/checklists", "/notes", "/plan_actions".
   return table;
 }

@@ -1,5 +1,6 @@
 #include "brenmoor/tools/tool_page_widget.h"
 
+#include <glibmm/main.h>
 #include <pangomm/attrlist.h>
 
 #include "platform/ui/navigator.h"
@@ -25,6 +26,49 @@ ToolPage::ToolPage(const std::string& title) {
   root_.pack_start(bar_, Gtk::PACK_SHRINK);
   root_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 }
+
+void ToolPage::setShown(bool shown) {
+  bar_.set_visible(shown);
+  body_.set_visible(shown);
+}
+
+InfoButton::InfoButton(const std::string& text) : popover_(*this) {
+  set_image_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
+  set_relief(Gtk::RELIEF_NONE);
+  label_.set_text(text);
+  label_.set_line_wrap(true);
+  label_.set_max_width_chars(60);
+  label_.set_selectable(false);
+  label_.set_margin_start(8);
+  label_.set_margin_end(8);
+  label_.set_margin_top(8);
+  label_.set_margin_bottom(8);
+  popover_.add(label_);
+  label_.show();
+  // A tap on the bubble closes it, as one anywhere else does (the bubble is modal).
+  popover_.add_events(Gdk::BUTTON_RELEASE_MASK);
+  popover_.signal_button_release_event().connect([this](GdkEventButton*) {
+    popover_.popdown();
+    return true;
+  });
+  signal_clicked().connect([this] {
+    if (popover_.get_visible()) {
+      popover_.popdown();
+      return;
+    }
+    popover_.popup();
+    timer_.disconnect();
+    timer_ = Glib::signal_timeout().connect(
+        [this] {
+          popover_.popdown();
+          return false;
+        },
+        kShownMs);
+  });
+  popover_.signal_closed().connect([this] { timer_.disconnect(); });
+}
+
+InfoButton::~InfoButton() { timer_.disconnect(); }
 
 DeleteSwipe::DeleteSwipe() {
   icon_.set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);

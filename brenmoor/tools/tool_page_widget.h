@@ -8,6 +8,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popover.h>
 
 #include <functional>
 #include <string>
@@ -29,6 +30,9 @@ class ToolPage {
   Gtk::Box& actions() { return actions_; }
   Gtk::Box& body() { return body_; }
   Gtk::Button& backButton() { return back_; }
+  // Hides the title bar and the body (an empty area while a screen waits for its data), or shows
+  // them again.
+  void setShown(bool shown);
 
  private:
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL};
@@ -53,6 +57,23 @@ class DeleteSwipe : public platform::ui::SwipeToDeleteRow {
   Gtk::Image icon_;
   Gtk::Label label_;
   sigc::signal<void()> swiped_;
+};
+
+// An info icon that shows its text in a bubble when tapped; the bubble goes after 30 s or at the
+// next tap.
+class InfoButton : public Gtk::Button {
+ public:
+  static constexpr unsigned kShownMs = 30000;
+
+  explicit InfoButton(const std::string& text);
+  ~InfoButton() override;
+  bool showing() const { return popover_.get_visible(); }
+  std::string text() const { return label_.get_text(); }
+
+ private:
+  Gtk::Popover popover_;
+  Gtk::Label label_;
+  sigc::connection timer_;
 };
 
 // A drop-down of texts whose changes made by the program are not reported: setItems() fills it and
