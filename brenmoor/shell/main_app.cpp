@@ -10,6 +10,7 @@
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
 #include "brenmoor/tools/aircraft_screen.h"
+#include "brenmoor/tools/checklist_screen.h"
 #include "brenmoor/tools/wnb_screen.h"
 #include "platform/ui/desktop_settings.h"
 
@@ -43,11 +44,14 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
   table["/aircraft"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<AircraftScreen>(context.storage);
   };
+  table["/checklists"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<ChecklistScreen>(context.storage);
+  };
   table["/wnb"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<WnbScreen>(context.storage);
   };
   // The other routes join as their screens are built: "/download", "/documents",
-  // "/checklists", "/notes", "/plan_actions".
+  // "/notes", "/plan_actions".
   return table;
 }
 

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "brenmoor/tools/selection.h"
+
 namespace brenmoor {
 
 namespace {
@@ -150,21 +152,12 @@ const std::vector<AircraftEntry>& aircraftEntries() {
 
 std::optional<std::string> selectAircraft(const std::optional<std::vector<Aircraft>>& list, const std::string& stored,
                                           std::optional<std::string> current) {
-  if (!list || list->empty()) return current;
-  std::optional<std::string> selected = list->front().tail;
-  for (const auto& a : *list) {
-    if (a.tail == stored) selected = a.tail;
-  }
-  return selected;
+  return selectStored(list, stored, std::move(current), [](const Aircraft& a) { return a.tail; });
 }
 
 Aircraft shownAircraft(const std::optional<std::vector<Aircraft>>& list, const std::optional<std::string>& selected) {
-  if (list && selected) {
-    for (const auto& a : *list) {
-      if (a.tail == *selected) return a;
-    }
-  }
-  return Aircraft::empty();
+  const Aircraft* found = findSelected(list, selected, [](const Aircraft& a) { return a.tail; });
+  return found ? *found : Aircraft::empty();
 }
 
 }  // namespace brenmoor

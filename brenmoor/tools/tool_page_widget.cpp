@@ -32,7 +32,8 @@ void ToolPage::setShown(bool shown) {
   body_.set_visible(shown);
 }
 
-InfoButton::InfoButton(const std::string& text) : popover_(*this) {
+InfoButton::InfoButton(const std::string& text) {
+  popover_.set_relative_to(*this);
   set_image_from_icon_name("dialog-information-symbolic", Gtk::ICON_SIZE_BUTTON);
   set_relief(Gtk::RELIEF_NONE);
   label_.set_text(text);
