@@ -12,6 +12,7 @@
 #include "brenmoor/tools/aircraft_screen.h"
 #include "brenmoor/tools/checklist_screen.h"
 #include "brenmoor/tools/wnb_screen.h"
+#include "brenmoor/tools/writing_screen.h"
 #include "platform/ui/desktop_settings.h"
 
 namespace brenmoor {
@@ -50,8 +51,12 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
   table["/wnb"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<WnbScreen>(context.storage);
   };
+  // The map screen's note button.
+  table["/notes"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<WritingScreen>(context.storage);
+  };
   // The other routes join as their screens are built: "/download", "/documents",
-  // "/notes", "/plan_actions".
+  // "/plan_actions".
   return table;
 }
 
