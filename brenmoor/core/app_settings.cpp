@@ -44,6 +44,13 @@ Task<void> AppSettings::initSettings(data::UserDatabaseHelper& database) {
   unitSystem = provider_->getValue<std::string>(k::kUnits, unitSystem);
 }
 
+Task<void> AppSettings::reloadSettings() {
+  auto reloading = provider().reload();
+  co_await reloading;
+  audibleAlertsEnabled = provider_->getValue<bool>(k::kAudibleAlerts, true);
+  unitSystem = provider_->getValue<std::string>(k::kUnits, "Maritime");
+}
+
 SettingsCacheProvider& AppSettings::provider() const {
   if (!provider_) throw std::logic_error("the settings are not initialised yet");
   return *provider_;

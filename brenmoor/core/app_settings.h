@@ -75,6 +75,10 @@ class AppSettings {
   platform::Task<void> initSettings(data::UserDatabaseHelper& database);
   platform::Task<void> initSettings() { return initSettings(data::UserDatabaseHelper::db()); }
 
+  // Loads every setting again from the user database (replaced by an import) and takes the
+  // in-memory copies again. Fails when the database cannot be opened.
+  platform::Task<void> reloadSettings();
+
   SettingsCacheProvider& provider() const;
   bool isInitialised() const { return provider_ != nullptr; }
 

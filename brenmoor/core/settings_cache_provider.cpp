@@ -6,10 +6,15 @@ namespace brenmoor {
 
 using platform::Task;
 
-Task<void> SettingsCacheProvider::init() {
+Task<void> SettingsCacheProvider::init() { return reload(); }
+
+Task<void> SettingsCacheProvider::reload() {
   // Opens the user database first, so that an open failure reaches the caller.
-  co_await database_.database();
-  auto rows = co_await database_.getAllSettings();
+  auto opening = database_.database();
+  co_await opening;
+  auto reading = database_.getAllSettings();
+  auto rows = co_await reading;
+  values_.clear();
   for (const auto& row : rows) {
     auto key = platform::db::asText(row, "key");
     if (!key) continue;

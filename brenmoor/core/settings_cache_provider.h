@@ -24,6 +24,8 @@ class SettingsCacheProvider {
 
   // Loads every settings row into the map. Fails when the user database cannot be opened.
   platform::Task<void> init();
+  // Forgets the map and loads it again (after the user database has been replaced).
+  platform::Task<void> reload();
 
   // The stored value read as T (double, std::string, bool or std::int64_t); any other T gives the
   // default without reading the map.

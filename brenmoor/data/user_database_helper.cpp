@@ -5,6 +5,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/log/log.h"
 
 #include "platform/log/log.h"
 
@@ -102,6 +105,51 @@ void UserDatabaseHelper::checkTables(Connection& c, int oldVersion) {
 Task<DbGeneral::DatabasePtr> UserDatabaseHelper::database() {
   if (!opening_) opening_ = DbGeneral::openWithVersion(path_, kVersion, &createTables, &upgradeTables, &checkTables);
   return *opening_;
+}
+
+Task<void> UserDatabaseHelper::replaceFile(std::string candidate, std::string backup) {
+  platform::Completer<DbGeneral::DatabasePtr> reopened;
+  auto previous = std::exchange(opening_, reopened.task());
+  if (previous) {
+    try {
+      auto db = co_await *previous;
+      auto closing = db->close();  // after every statement issued so far
+      co_await closing;
+    } catch (const std::exception&) {
+      platform::log::exception("closing the user database before it is replaced", std::current_exception());
+    }
+  }
+  std::exception_ptr swapFailure;
+  try {
+    auto swap = [path = path_, candidate = std::move(candidate), backup = std::move(backup)] {
+      namespace fs = std::filesystem;
+      const bool hadFile = fs::exists(path);
+      if (hadFile) fs::rename(path, backup);
+      // A journal left beside the old file would be played into the new one: it goes with the backup.
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        if (fs::exists(path + suffix)) fs::rename(path + suffix, backup + suffix, ec);
+      }
+      try {
+        fs::rename(candidate, path);
+      } catch (const fs::filesystem_error&) {
+        std::error_code ec;
+        if (hadFile) fs::rename(backup, path, ec);
+        throw;
+      }
+    };
+    auto swapping = platform::db::DbWorker::run(std::move(swap));
+    co_await swapping;
+  } catch (const std::exception&) {
+    swapFailure = std::current_exception();
+  }
+  try {
+    auto opening = DbGeneral::openWithVersion(path_, kVersion, &createTables, &upgradeTables);
+    reopened.complete(co_await opening);
+  } catch (const std::exception&) {
+    reopened.fail(std::current_exception());
+  }
+  if (swapFailure) std::rethrow_exception(swapFailure);
 }
 
 Task<Rows> UserDatabaseHelper::safeQuery(std::string sql, Args args) {

@@ -51,6 +51,13 @@ class UserDatabaseHelper {
   // platform::db::DbError and the file is left as it was.
   platform::Task<DbGeneral::DatabasePtr> database();
 
+  // Puts the file at `candidate` in place of the user database: every call issued before it runs on
+  // the old file, which is then closed and renamed to `backup` (its journal files with it), the
+  // candidate is renamed into its place and opened (upgraded when older); calls issued meanwhile wait
+  // for the new file. When a rename fails the old file stays (and is opened again) and the task
+  // fails. The caller checks the candidate first.
+  platform::Task<void> replaceFile(std::string candidate, std::string backup);
+
   // Settings. insertSetting completes once the database is open; the write itself is issued then, in
   // the order of the calls, and not awaited (a failed write is logged).
   platform::Task<void> insertSetting(std::string key, std::string value);
