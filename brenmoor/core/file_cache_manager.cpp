@@ -84,6 +84,8 @@ FileCacheManager& FileCacheManager::instance() {
   return *theInstance();
 }
 
+bool FileCacheManager::hasInstance() { return theInstance() != nullptr; }
+
 FileCacheManager::FileCacheManager(std::string cacheDir, const platform::Clock& clock)
     : folder_((fs::path(cacheDir) / kCacheKey).string()), clock_(clock) {}
 

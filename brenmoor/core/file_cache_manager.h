@@ -29,6 +29,7 @@ class FileCacheManager {
   // throws std::logic_error.
   static void setup(std::string cacheDir);
   static FileCacheManager& instance();
+  static bool hasInstance();
 
   // A cache in `cacheDir`/customCache.
   explicit FileCacheManager(std::string cacheDir, const platform::Clock& clock = platform::RealClock::instance());

@@ -145,7 +145,8 @@ Task<void> UserDatabaseHelper::replaceFile(std::string candidate, std::string ba
   }
   try {
     auto opening = DbGeneral::openWithVersion(path_, kVersion, &createTables, &upgradeTables);
-    reopened.complete(co_await opening);
+    auto db = co_await opening;
+    reopened.complete(std::move(db));
   } catch (const std::exception&) {
     reopened.fail(std::current_exception());
   }

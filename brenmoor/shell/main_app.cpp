@@ -11,6 +11,7 @@
 #include "brenmoor/shell/onboarding_screen.h"
 #include "brenmoor/tools/aircraft_screen.h"
 #include "brenmoor/tools/checklist_screen.h"
+#include "brenmoor/tools/documents_screen.h"
 #include "brenmoor/tools/wnb_screen.h"
 #include "brenmoor/tools/writing_screen.h"
 #include "platform/ui/desktop_settings.h"
@@ -42,6 +43,10 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
     return std::make_unique<LongpressScreen>(args);
   };
   // The drawer's tools.
+  table["/documents"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<DocumentsScreen>(
+        context.storage, FileCacheManager::hasInstance() ? &FileCacheManager::instance() : nullptr);
+  };
   table["/aircraft"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<AircraftScreen>(context.storage);
   };
@@ -55,8 +60,7 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
   table["/notes"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<WritingScreen>(context.storage);
   };
-  // The other routes join as their screens are built: "/download", "/documents",
-  // "/plan_actions".
+  // The other routes join as their screens are built: "/download", "/plan_actions".
   return table;
 }
 
