@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "brenmoor/data/user_database_helper.h"
+#include "brenmoor/tools/tool_read.h"
 
 namespace brenmoor {
 
@@ -44,9 +45,7 @@ AircraftScreen::AircraftScreen(Storage& storage)
   controls_.pack_start(delete_, Gtk::PACK_SHRINK);
   controls_.pack_start(save_, Gtk::PACK_SHRINK);
   column_.pack_start(controls_, Gtk::PACK_SHRINK);
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll_.add(column_);
-  page_.body().pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+  page_.setScrollingBody(column_);
   page_.root().show_all();
   build();
 }
@@ -66,22 +65,15 @@ InfoButton& AircraftScreen::info(const std::string& column) { return *row(column
 void AircraftScreen::build() {
   shown_ = false;
   page_.setShown(false);
-  platform::detach(read(++generation_), "reading the aircraft profiles");
-}
-
-platform::Task<void> AircraftScreen::read(int generation) {
-  auto alive = alive_;
-  std::optional<std::vector<Aircraft>> list;
-  try {
-    auto reading = storage_.userDatabase().getAllAircraft(&Aircraft::fromMap);
-    list = co_await reading;
-  } catch (const std::exception&) {
-    platform::log::exception("reading the aircraft profiles", std::current_exception());
-  }
-  if (!*alive || generation != generation_) co_return;
-  list_ = std::move(list);
-  ++readsDone_;
-  makeContent();
+  const int mine = ++generation_;
+  auto take = [this](std::optional<std::vector<Aircraft>> list) {
+    list_ = std::move(list);
+    ++readsDone_;
+    makeContent();
+  };
+  platform::detach(readForScreen<Aircraft>(storage_.userDatabase().getAllAircraft(&Aircraft::fromMap), alive_,
+                                           &generation_, mine, take, "reading the aircraft profiles"),
+                   "reading the aircraft profiles");
 }
 
 void AircraftScreen::makeContent() {

@@ -48,7 +48,6 @@ class AircraftScreen : public platform::ui::Screen {
   };
 
   void build();
-  platform::Task<void> read(int generation);
   void makeContent();
   platform::Task<void> save();
   void onDelete();
@@ -64,7 +63,6 @@ class AircraftScreen : public platform::ui::Screen {
 
   ToolPage page_{"Aircraft"};
   TextSelector selector_;
-  Gtk::ScrolledWindow scroll_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 6};
   std::vector<std::unique_ptr<Row>> rows_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 12};

@@ -3,10 +3,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/separator.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "brenmoor/core/constants.h"
+#include "brenmoor/tools/tool_read.h"
 #include "platform/async/worker.h"
 #include "platform/text/utf8.h"
 
@@ -29,9 +27,7 @@ ChecklistScreen::ChecklistScreen(Storage& storage, platform::ui::FilePicker pick
   delete_.set_margin_top(12);
   delete_.signalSwiped().connect([this] { onDelete(); });
   column_.pack_start(delete_, Gtk::PACK_SHRINK);
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll_.add(column_);
-  page_.body().pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+  page_.setScrollingBody(column_);
   page_.root().show_all();
   build();
 }
@@ -41,22 +37,15 @@ ChecklistScreen::~ChecklistScreen() { *alive_ = false; }
 void ChecklistScreen::build() {
   shown_ = false;
   page_.setShown(false);
-  platform::detach(read(++generation_), "reading the checklists");
-}
-
-platform::Task<void> ChecklistScreen::read(int generation) {
-  auto alive = alive_;
-  std::optional<std::vector<Checklist>> list;
-  try {
-    auto reading = storage_.userDatabase().getAllChecklist();
-    list = co_await reading;
-  } catch (const std::exception&) {
-    platform::log::exception("reading the checklists", std::current_exception());
-  }
-  if (!*alive || generation != generation_) co_return;
-  list_ = std::move(list);
-  ++readsDone_;
-  makeContent();
+  const int mine = ++generation_;
+  auto take = [this](std::optional<std::vector<Checklist>> list) {
+    list_ = std::move(list);
+    ++readsDone_;
+    makeContent();
+  };
+  platform::detach(readForScreen<Checklist>(storage_.userDatabase().getAllChecklist(), alive_, &generation_,
+                                            mine, take, "reading the checklists"),
+                   "reading the checklists");
 }
 
 void ChecklistScreen::makeContent() {
@@ -143,14 +132,7 @@ platform::Task<void> ChecklistScreen::importFile() {
   const std::optional<std::string> path = co_await picking;
   if (!*alive) co_return;
   if (!path) co_return;  // the dialog was closed without a choice
-  auto job = [p = *path]() -> std::optional<std::string> {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
-  };
+  auto job = [p = *path] { return readWholeFile(p); };
   auto reading = platform::WorkerPool::shared().run(std::move(job));
   const std::optional<std::string> text = co_await reading;
   if (!*alive) co_return;

@@ -54,7 +54,6 @@ class ChecklistScreen : public platform::ui::Screen {
 
  private:
   void build();
-  platform::Task<void> read(int generation);
   void makeContent();
   void makeBody(const Checklist& shown);
   platform::Task<void> importFile();
@@ -76,7 +75,6 @@ class ChecklistScreen : public platform::ui::Screen {
   Gtk::MenuButton selector_;
   Gtk::Menu menu_;
   std::vector<std::unique_ptr<Gtk::CheckMenuItem>> menuItems_;
-  Gtk::ScrolledWindow scroll_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box stepsBox_{Gtk::ORIENTATION_VERTICAL, 0};
   std::vector<std::unique_ptr<Gtk::CheckButton>> steps_;

@@ -3,12 +3,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtkmm/cssprovider.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "brenmoor/charts/chart_catalogue.h"
 #include "brenmoor/core/constants.h"
 #include "brenmoor/core/path_utils.h"
+#include "brenmoor/tools/tool_read.h"
 #include "platform/async/worker.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/toast.h"
@@ -16,16 +14,6 @@
 namespace brenmoor {
 
 namespace {
-
-// The file's bytes; none when it cannot be read. Blocking.
-std::optional<std::string> _readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
-}
 
 using PixbufPtr = std::shared_ptr<GdkPixbuf>;
 
@@ -76,9 +64,7 @@ DocumentsScreen::DocumentsScreen(Storage& storage, FileCacheManager* cache, plat
   grid_.set_homogeneous(true);
   grid_.set_valign(Gtk::ALIGN_START);
   grid_.set_border_width(6);
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll_.add(grid_);
-  page_.body().pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+  page_.setScrollingBody(grid_);
 
   picturePage_.body().pack_start(full_, Gtk::PACK_EXPAND_WIDGET);
   textBody_.set_xalign(0);
@@ -236,7 +222,7 @@ platform::Task<void> DocumentsScreen::showText(Document d) {
   textTitle_.set_text(d.name);
   textBody_.set_text("");
   stack_.set_visible_child("text");
-  auto job = [path = d.url] { return _readBytes(path); };
+  auto job = [path = d.url] { return readWholeFile(path); };
   auto reading = platform::WorkerPool::shared().run(std::move(job));
   const std::optional<std::string> bytes = co_await reading;
   if (!*alive || page() != "text" || textTitle_.get_text() != d.name) co_return;
@@ -251,7 +237,7 @@ platform::Task<void> DocumentsScreen::showText(Document d) {
 platform::Task<void> DocumentsScreen::loadGeoJson(Document d) {
   auto alive = alive_;
   toast("Parsing GeoJSON file.");
-  auto job = [path = d.url] { return _readBytes(path); };
+  auto job = [path = d.url] { return readWholeFile(path); };
   auto reading = platform::WorkerPool::shared().run(std::move(job));
   const std::optional<std::string> text = co_await reading;
   if (!*alive) co_return;

@@ -97,7 +97,6 @@ class DocumentsScreen : public platform::ui::Screen {
   ToolPage page_{"Documents"};
   Gtk::Button import_{"Import"};
   TextSelector groups_;
-  Gtk::ScrolledWindow scroll_;
   Gtk::FlowBox grid_;
   std::vector<std::unique_ptr<Tile>> tiles_;
 

@@ -27,6 +27,12 @@ ToolPage::ToolPage(const std::string& title) {
   root_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 }
 
+void ToolPage::setScrollingBody(Gtk::Widget& content) {
+  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll_.add(content);
+  body_.pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+}
+
 void ToolPage::setShown(bool shown) {
   bar_.set_visible(shown);
   body_.set_visible(shown);

@@ -9,6 +9,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <string>
@@ -29,6 +30,8 @@ class ToolPage {
   // Packed from the left; they stand at the bar's right end.
   Gtk::Box& actions() { return actions_; }
   Gtk::Box& body() { return body_; }
+  // Fills the body with the content in a vertically scrolling window.
+  void setScrollingBody(Gtk::Widget& content);
   Gtk::Button& backButton() { return back_; }
   // Hides the title bar and the body (an empty area while a screen waits for its data), or shows
   // them again.
@@ -41,6 +44,7 @@ class ToolPage {
   Gtk::Label title_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Box body_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::ScrolledWindow scroll_;
 };
 
 // A leftward-swipe icon over the word "Delete" in small type. Swiped away from right to left it

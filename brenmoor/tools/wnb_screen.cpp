@@ -4,6 +4,7 @@
 #include <gtkmm/separator.h>
 
 #include "brenmoor/data/user_database_helper.h"
+#include "brenmoor/tools/tool_read.h"
 #include "platform/text/number_text.h"
 #include "platform/ui/palette.h"
 
@@ -116,9 +117,7 @@ WnbScreen::WnbScreen(Storage& storage)
   controls_.pack_start(edit_, Gtk::PACK_SHRINK);
   column_.pack_start(controls_, Gtk::PACK_SHRINK);
 
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll_.add(column_);
-  page_.body().pack_start(scroll_, Gtk::PACK_EXPAND_WIDGET);
+  page_.setScrollingBody(column_);
   page_.root().show_all();
   build();
 }
@@ -139,22 +138,15 @@ WnbChartStyle WnbScreen::chartStyle() const {
 
 void WnbScreen::build() {
   makeContent();
-  platform::detach(read(++generation_), "reading the weight-and-balance sheets");
-}
-
-platform::Task<void> WnbScreen::read(int generation) {
-  auto alive = alive_;
-  std::optional<std::vector<Wnb>> list;
-  try {
-    auto reading = storage_.userDatabase().getAllWnb(&Wnb::fromMap);
-    list = co_await reading;
-  } catch (const std::exception&) {
-    platform::log::exception("reading the weight-and-balance sheets", std::current_exception());
-  }
-  if (!*alive || generation != generation_) co_return;
-  list_ = std::move(list);
-  ++readsDone_;
-  makeContent();
+  const int mine = ++generation_;
+  auto take = [this](std::optional<std::vector<Wnb>> list) {
+    list_ = std::move(list);
+    ++readsDone_;
+    makeContent();
+  };
+  platform::detach(readForScreen<Wnb>(storage_.userDatabase().getAllWnb(&Wnb::fromMap), alive_, &generation_,
+                                      mine, take, "reading the weight-and-balance sheets"),
+                   "reading the weight-and-balance sheets");
 }
 
 void WnbScreen::makeContent() {

@@ -59,7 +59,6 @@ class WnbScreen : public platform::ui::Screen {
   };
 
   void build();
-  platform::Task<void> read(int generation);
   void makeContent();
   void refresh();
   void makeLines();
@@ -79,7 +78,6 @@ class WnbScreen : public platform::ui::Screen {
 
   ToolPage page_{"W&B"};
   TextSelector selector_;
-  Gtk::ScrolledWindow scroll_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Entry name_;
   Gtk::Overlay square_;

@@ -21,12 +21,8 @@ class AircraftScreenTest : public tooltest::ToolScreenTest {
   }
 
   bool swipeDelete(AircraftScreen& s) {
-    DeleteSwipe& d = s.deleteControl();
-    if (!tooltest::reveal(d)) return false;
     const int before = s.readsDone();
-    const double w = d.get_allocated_width();
-    uitest::drag(d, w - 4, d.get_allocated_height() / 2.0, -0.8 * w, 0);
-    return nextRead(s, before);
+    return tooltest::swipeAway(s.deleteControl(), [&] { return s.readsDone() > before && s.contentShown(); });
   }
 
   bool saved(AircraftScreen& s) {

@@ -58,12 +58,8 @@ class ChecklistScreenTest : public tooltest::ToolScreenTest {
   }
 
   bool swipeDelete(ChecklistScreen& s) {
-    DeleteSwipe& d = s.deleteControl();
-    if (!tooltest::reveal(d)) return false;
     const int before = s.readsDone();
-    const double w = d.get_allocated_width();
-    uitest::drag(d, w - 4, d.get_allocated_height() / 2.0, -0.8 * w, 0);
-    return runUntil([&] { return s.readsDone() > before && s.contentShown(); });
+    return tooltest::swipeAway(s.deleteControl(), [&] { return s.readsDone() > before && s.contentShown(); });
   }
 
   std::string chosen;

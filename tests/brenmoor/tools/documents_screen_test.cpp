@@ -163,12 +163,8 @@ TEST_F(DocumentsScreenTest, BuiltInChartsOwnFilesPicturesTextGeoJsonAndDeleting)
   EXPECT_TRUE(toastSays("Error reading the GeoJSON file."));
 
   // Swiped away: the tile and the file go.
-  DeleteSwipe& swipe = *s->tile("plan.txt")->remove;
-  ASSERT_TRUE(tooltest::reveal(swipe));
   const int listings = s->listingsDone();
-  uitest::drag(swipe, swipe.get_allocated_width() - 4, swipe.get_allocated_height() / 2.0,
-               -0.8 * swipe.get_allocated_width(), 0);
-  ASSERT_TRUE(runUntil([&] { return s->listingsDone() > listings; }));
+  ASSERT_TRUE(tooltest::swipeAway(*s->tile("plan.txt")->remove, [&] { return s->listingsDone() > listings; }));
   EXPECT_EQ(s->tile("plan.txt"), nullptr);
   EXPECT_FALSE(fs::exists(d / "plan.txt"));
 }

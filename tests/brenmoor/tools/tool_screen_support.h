@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,22 +68,17 @@ inline bool reveal(Gtk::Widget& widget) {
 
 inline bool tap(Gtk::Widget& widget) { return reveal(widget) && uitest::click(widget); }
 
-// Presses and releases the primary button at (x, y) of the widget.
-inline bool clickAt(Gtk::Widget& widget, double x, double y) {
-  if (!reveal(widget)) return false;
-  Gtk::Widget* top = widget.get_toplevel();
-  int tx = 0, ty = 0;
-  if (!widget.translate_coordinates(*top, static_cast<int>(x), static_cast<int>(y), tx, ty)) return false;
-  GdkWindow* window = top->get_window()->gobj();
-  int ox = 0, oy = 0;
-  gdk_window_get_origin(window, &ox, &oy);
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  gdk_device_warp(pointer, gdk_window_get_screen(window), ox + tx, oy + ty);
-  platform::testing::runFor(std::chrono::milliseconds(40));
-  const bool ok = gdk_test_simulate_button(window, tx, ty, GDK_BUTTON_PRIMARY, GdkModifierType(0), GDK_BUTTON_PRESS) &&
-                  gdk_test_simulate_button(window, tx, ty, GDK_BUTTON_PRIMARY, GdkModifierType(0), GDK_BUTTON_RELEASE);
-  platform::testing::runFor(std::chrono::milliseconds(60));
-  return ok;
+// Presses and releases the primary button at (x, y) of the widget, once it is in view.
+inline bool clickAt(Gtk::Widget& widget, double x, double y) { return reveal(widget) && uitest::clickAt(widget, x, y); }
+
+// Swipes the control from its right end leftward, as a finger deleting a record would, and waits
+// for `done`.
+template <typename Swipe>
+bool swipeAway(Swipe& control, const std::function<bool()>& done) {
+  if (!reveal(control)) return false;
+  const double w = control.get_allocated_width();
+  uitest::drag(control, w - 4, control.get_allocated_height() / 2.0, -0.8 * w, 0);
+  return platform::testing::runUntil(done);
 }
 
 class ToolScreenTest : public ::testing::Test {

@@ -42,12 +42,8 @@ class WnbScreenTest : public tooltest::ToolScreenTest {
   }
 
   bool swipeDelete(WnbScreen& s) {
-    DeleteSwipe& d = s.deleteControl();
-    if (!tooltest::reveal(d)) return false;
     const int before = s.readsDone();
-    const double w = d.get_allocated_width();
-    uitest::drag(d, w - 4, d.get_allocated_height() / 2.0, -0.8 * w, 0);
-    return nextRead(s, before);
+    return tooltest::swipeAway(s.deleteControl(), [&] { return s.readsDone() > before; });
   }
 };
 

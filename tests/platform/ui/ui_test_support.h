@@ -63,24 +63,28 @@ inline bool placeSettled(Gtk::Widget& widget, std::chrono::milliseconds limit = 
       limit);
 }
 
-// Presses and releases the button over the middle of the widget.
-inline bool click(Gtk::Widget& widget, guint button = GDK_BUTTON_PRIMARY) {
+// Presses and releases the button at (x, y) of the widget.
+inline bool clickAt(Gtk::Widget& widget, double x, double y, guint button = GDK_BUTTON_PRIMARY) {
   if (!onScreen(widget)) return false;
   Gtk::Widget* top = widget.get_toplevel();
-  int x = 0, y = 0;
-  if (!widget.translate_coordinates(*top, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, x, y))
-    return false;
+  int tx = 0, ty = 0;
+  if (!widget.translate_coordinates(*top, static_cast<int>(x), static_cast<int>(y), tx, ty)) return false;
   GdkWindow* window = top->get_window()->gobj();
   // The pointer goes there first: a button counts a click only while the pointer is inside it.
   int ox = 0, oy = 0;
   gdk_window_get_origin(window, &ox, &oy);
   GdkDevice* pointerDevice = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  gdk_device_warp(pointerDevice, gdk_window_get_screen(window), ox + x, oy + y);
+  gdk_device_warp(pointerDevice, gdk_window_get_screen(window), ox + tx, oy + ty);
   platform::testing::runFor(std::chrono::milliseconds(40));
-  const bool ok = gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_PRESS) &&
-                  gdk_test_simulate_button(window, x, y, button, GdkModifierType(0), GDK_BUTTON_RELEASE);
+  const bool ok = gdk_test_simulate_button(window, tx, ty, button, GdkModifierType(0), GDK_BUTTON_PRESS) &&
+                  gdk_test_simulate_button(window, tx, ty, button, GdkModifierType(0), GDK_BUTTON_RELEASE);
   platform::testing::runFor(std::chrono::milliseconds(60));
   return ok;
+}
+
+// Presses and releases the button over the middle of the widget.
+inline bool click(Gtk::Widget& widget, guint button = GDK_BUTTON_PRIMARY) {
+  return clickAt(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2, button);
 }
 
 inline bool key(Gtk::Window& window, guint keyval, GdkModifierType mods = GdkModifierType(0)) {
