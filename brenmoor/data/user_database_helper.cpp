@@ -129,6 +129,7 @@ Task<void> UserDatabaseHelper::replaceFile(std::string candidate, std::string ba
       for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         std::error_code ec;
         if (fs::exists(path + suffix)) fs::rename(path + suffix, backup + suffix, ec);
+        if (ec) platform::log::warning("a journal of the replaced user database stays: " + ec.message());
       }
       try {
         fs::rename(candidate, path);

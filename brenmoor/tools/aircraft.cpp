@@ -22,10 +22,10 @@ std::string _joinLines(std::initializer_list<const char*> lines, bool trailingBr
 
 std::string _colourList() {
   static constexpr std::pair<const char*, const char*> colours[] = {
-      {"A", "Amber"},  {"B", "Blue"},        {"BE", "Beige"}, {"BK", "Black"},     {"BR", "Brown"},
-      {"G", "Green"},  {"GD", "Gold"},       {"GY", "Gray"},  {"M", "Maroon"},     {"O", "Orange"},
-      {"OD", "Olive Drab"}, {"P", "Purple"}, {"PK", "Pink"},  {"R", "Red"},        {"S", "Silver"},
-      {"TQ", "Turquoise"}, {"T", "Tan"},     {"V", "Violet"}, {"W", "White"},      {"Y", "Yellow"}};
+      {"A", "Amber"},       {"B", "Blue"},   {"BE", "Beige"}, {"BK", "Black"}, {"BR", "Brown"},
+      {"G", "Green"},       {"GD", "Gold"},  {"GY", "Gray"},  {"M", "Maroon"}, {"O", "Orange"},
+      {"OD", "Olive Drab"}, {"P", "Purple"}, {"PK", "Pink"},  {"R", "Red"},    {"S", "Silver"},
+      {"TQ", "Turquoise"},  {"T", "Tan"},    {"V", "Violet"}, {"W", "White"},  {"Y", "Yellow"}};
   std::string out = "Use a combination of the following colors, for example, for white and blue, enter W/B.\n";
   for (const auto& [code, name] : colours) {
     std::string padded = code;
@@ -76,8 +76,9 @@ Aircraft Aircraft::empty() {
 const std::string* Aircraft::field(std::string_view name) const { return const_cast<Aircraft*>(this)->field(name); }
 
 std::string* Aircraft::field(std::string_view name) {
-  std::string* fields[kFieldCount] = {&tail,  &type, &wake,    &icao,     &equipment, &cruiseTas, &surveillance,
-                                      &fuelEndurance, &color, &pic, &picInfo, &sinkRate, &fuelBurn, &base, &other};
+  std::string* fields[kFieldCount] = {&tail,      &type,         &wake,          &icao,  &equipment,
+                                      &cruiseTas, &surveillance, &fuelEndurance, &color, &pic,
+                                      &picInfo,   &sinkRate,     &fuelBurn,      &base,  &other};
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (name == kFields[i]) return fields[i];
   }
@@ -116,35 +117,46 @@ const std::vector<AircraftEntry>& aircraftEntries() {
       {"Sink Rate", "sinkRate", "Sink rate in unit feet per minute, for example, 700."},
       {"Wake Turbulence", "wake", "Wake turbulence category, enter one of LIGHT, MEDIUM, or HEAVY."},
       {"Navigation, Communications, Approach Aid", "equipment",
-       _joinLines({"A: GBAS landing system", "B: LPV (APCH with SBAS)", "C: LORAN C",
-                   "D: DME (Distance Measuring Equipment)", "G: GNSS (Global Navigation Satellite System)",
-                   "I: INS (Inertial Navigation System)", "L: ILS (Instrument Landing System)",
-                   "O: VOR (VHF Omnidirectional Range)", "R: PBN approved (Performance-Based Navigation)",
-                   "S: Standard equipment (ILS, VOR, VHF Comm)", "T: TACAN", "V: VHF Comm", "U: UHF",
-                   "W: RVSM (Reduced Vertical Separation Minimum)"},
-                  false)},
+       _joinLines(
+           {"A: GBAS landing system", "B: LPV (APCH with SBAS)", "C: LORAN C", "D: DME (Distance Measuring Equipment)",
+            "G: GNSS (Global Navigation Satellite System)", "I: INS (Inertial Navigation System)",
+            "L: ILS (Instrument Landing System)", "O: VOR (VHF Omnidirectional Range)",
+            "R: PBN approved (Performance-Based Navigation)", "S: Standard equipment (ILS, VOR, VHF Comm)", "T: TACAN",
+            "V: VHF Comm", "U: UHF", "W: RVSM (Reduced Vertical Separation Minimum)"},
+           false)},
       {"Surveillance", "surveillance",
        _joinLines({"N: No capabilities", "A: Mode A (no Mode C)", "C: Modes A and C", "S: Mode S- ACID and Altitude",
                    "P: Mode S- Altitude, no ACID", "I: Mode S- ACID, no Altitude", "X: Mode S- no ACID, no Altitude",
-                   "E: Mode S- ACID, Altitude, Extended Squitter",
-                   "H: Mode S- ACID, Altitude, Enhanced Surveillance",
+                   "E: Mode S- ACID, Altitude, Extended Squitter", "H: Mode S- ACID, Altitude, Enhanced Surveillance",
                    "L: Mode S- ACID, Altitude, Enhanced Surveillance", "B1: 1090 MHz \u201Cout\u201D",
                    "B2: 1090 MHz \u201Cout\u201D and \u201Cin\u201D", "U1: UAT \u201Cout\u201D",
                    "U2: UAT \u201Cout\u201D and \u201Cin\u201D", "V1: VDL Mode 4 \u201Cout\u201D",
                    "V2: VDL Mode 4 \u201Cout\u201D and \u201Cin\u201D", "D1: ADS-C FANS 1/A", "G1: ADS-C ATN"},
                   false)},
       {"Other Information", "other",
-       _joinLines({"STS/ Special Handling", "PBN/ Performance Based Navigation", "NAV/ Other Navigation Capability ",
-                   "COM/ Other Communications Capability", "DAT/ Other Data Application",
-                   "SUR/ Other Surv. Capability", "DEP/ Non-standard Departure (e.g. MD24)",
-                   "DEST/ Non-standard Destination", "DOF/ Date of Flight (YYMMDD, e.g. 121123)",
-                   "REG/ Registration (e.g. N123A)", "EET/ Estimated Elapsed Times (e.g. KZNY0124)",
-                   "SEL/ SELCAL (e.g. BPAM)", "TYP/ Non-standard AC Type",
-                   "CODE/ Aircraft/Mode S address in hex (e.g. A519D9)", "DLE/ Delay (at a fix) (e.g. EXXON0120)",
-                   "OPR/ Operator, when not evident from ACID", "ORGN/ Flight Plan Originator (e.g. KHOUARCW)",
-                   "PER/ Performance Category (e.g. A)", "ALTN/ Non-standard Alternate(s) (e.g. 61NC)",
-                   "RALT/ Enroute Alternate(s) (e.g. EINN CYYR KDTW)", "TALT/ Take-off Alternate(s) (e.g. KTEB)",
-                   "RIF/ Route to revised Destination", "RMK/ Remarks"},
+       _joinLines({"STS/ Special Handling",
+                   "PBN/ Performance Based Navigation",
+                   "NAV/ Other Navigation Capability ",
+                   "COM/ Other Communications Capability",
+                   "DAT/ Other Data Application",
+                   "SUR/ Other Surv. Capability",
+                   "DEP/ Non-standard Departure (e.g. MD24)",
+                   "DEST/ Non-standard Destination",
+                   "DOF/ Date of Flight (YYMMDD, e.g. 121123)",
+                   "REG/ Registration (e.g. N123A)",
+                   "EET/ Estimated Elapsed Times (e.g. KZNY0124)",
+                   "SEL/ SELCAL (e.g. BPAM)",
+                   "TYP/ Non-standard AC Type",
+                   "CODE/ Aircraft/Mode S address in hex (e.g. A519D9)",
+                   "DLE/ Delay (at a fix) (e.g. EXXON0120)",
+                   "OPR/ Operator, when not evident from ACID",
+                   "ORGN/ Flight Plan Originator (e.g. KHOUARCW)",
+                   "PER/ Performance Category (e.g. A)",
+                   "ALTN/ Non-standard Alternate(s) (e.g. 61NC)",
+                   "RALT/ Enroute Alternate(s) (e.g. EINN CYYR KDTW)",
+                   "TALT/ Take-off Alternate(s) (e.g. KTEB)",
+                   "RIF/ Route to revised Destination",
+                   "RMK/ Remarks"},
                   false)},
   };
   return entries;

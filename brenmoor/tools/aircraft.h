@@ -21,11 +21,11 @@ struct Aircraft {
   static constexpr std::size_t kFieldCount = 15;
   // The field names, in the order of the table's columns and the row map.
   static constexpr std::array<const char*, kFieldCount> kFields{
-      "tail",          "type",  "wake", "icao",    "equipment", "cruiseTas", "surveillance", "fuelEndurance",
-      "color",         "pic",   "picInfo", "sinkRate", "fuelBurn", "base",   "other"};
+      "tail",  "type", "wake",    "icao",     "equipment", "cruiseTas", "surveillance", "fuelEndurance",
+      "color", "pic",  "picInfo", "sinkRate", "fuelBurn",  "base",      "other"};
 
-  std::string tail, type, wake, icao, equipment, cruiseTas, surveillance, fuelEndurance, color, pic, picInfo,
-      sinkRate, fuelBurn, base, other;
+  std::string tail, type, wake, icao, equipment, cruiseTas, surveillance, fuelEndurance, color, pic, picInfo, sinkRate,
+      fuelBurn, base, other;
 
   // Wake "LIGHT", equipment "S", surveillance "N", everything else empty.
   static Aircraft empty();

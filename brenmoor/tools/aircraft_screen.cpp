@@ -50,7 +50,7 @@ AircraftScreen::AircraftScreen(Storage& storage)
   build();
 }
 
-AircraftScreen::~AircraftScreen() { *alive_ = false; }
+AircraftScreen::~AircraftScreen() { alive_.end(); }
 
 AircraftScreen::Row& AircraftScreen::row(const std::string& column) {
   for (auto& r : rows_) {
@@ -65,14 +65,14 @@ InfoButton& AircraftScreen::info(const std::string& column) { return *row(column
 void AircraftScreen::build() {
   shown_ = false;
   page_.setShown(false);
-  const int mine = ++generation_;
+  auto latest = alive_.next();
   auto take = [this](std::optional<std::vector<Aircraft>> list) {
     list_ = std::move(list);
     ++readsDone_;
     makeContent();
   };
-  platform::detach(readForScreen<Aircraft>(storage_.userDatabase().getAllAircraft(&Aircraft::fromMap), alive_,
-                                           &generation_, mine, take, "reading the aircraft profiles"),
+  platform::detach(readForScreen<Aircraft>(storage_.userDatabase().getAllAircraft(&Aircraft::fromMap), latest, take,
+                                           "reading the aircraft profiles"),
                    "reading the aircraft profiles");
 }
 
@@ -92,13 +92,13 @@ void AircraftScreen::makeContent() {
 }
 
 platform::Task<void> AircraftScreen::save() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   data::Row map;
   for (auto& r : rows_) map[r->entry->column] = r->field.get_text().raw();
   const Aircraft aircraft = Aircraft::fromMap(map);
   auto adding = storage_.userDatabase().addAircraft(aircraft.toMap());
   co_await adding;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   platform::detach(storage_.settings.setAircraft(aircraft.tail), "storing the saved aircraft");
   build();
 }

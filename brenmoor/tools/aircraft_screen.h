@@ -18,6 +18,7 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/tools/aircraft.h"
 #include "brenmoor/tools/tool_page_widget.h"
+#include "platform/async/liveness.h"
 #include "platform/ui/screen.h"
 
 namespace brenmoor {
@@ -54,10 +55,9 @@ class AircraftScreen : public platform::ui::Screen {
   Row& row(const std::string& column);
 
   Storage& storage_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   std::optional<std::string> selected_;
   std::optional<std::vector<Aircraft>> list_;
-  int generation_ = 0;
   int readsDone_ = 0;
   bool shown_ = false;
 

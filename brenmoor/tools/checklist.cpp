@@ -36,12 +36,13 @@ std::optional<Checklist> ChecklistImport::fromLines(const std::vector<std::strin
   return c;
 }
 
-std::optional<std::string> selectChecklist(const std::optional<std::vector<Checklist>>& list,
-                                           const std::string& stored, std::optional<std::string> current) {
+std::optional<std::string> selectChecklist(const std::optional<std::vector<Checklist>>& list, const std::string& stored,
+                                           std::optional<std::string> current) {
   return selectStored(list, stored, std::move(current), [](const Checklist& c) { return c.name; });
 }
 
-Checklist shownChecklist(const std::optional<std::vector<Checklist>>& list, const std::optional<std::string>& selected) {
+Checklist shownChecklist(const std::optional<std::vector<Checklist>>& list,
+                         const std::optional<std::string>& selected) {
   const Checklist* found = findSelected(list, selected, [](const Checklist& c) { return c.name; });
   return found ? *found : Checklist{};
 }

@@ -32,8 +32,8 @@ struct ChecklistImport {
 
 // The name shown after a read: the stored selection when a checklist has it, else the newest
 // checklist's; an absent or empty list leaves `current`.
-std::optional<std::string> selectChecklist(const std::optional<std::vector<Checklist>>& list,
-                                           const std::string& stored, std::optional<std::string> current);
+std::optional<std::string> selectChecklist(const std::optional<std::vector<Checklist>>& list, const std::string& stored,
+                                           std::optional<std::string> current);
 // The checklist shown: the selected one, else the empty checklist.
 Checklist shownChecklist(const std::optional<std::vector<Checklist>>& list, const std::optional<std::string>& selected);
 

@@ -32,20 +32,20 @@ ChecklistScreen::ChecklistScreen(Storage& storage, platform::ui::FilePicker pick
   build();
 }
 
-ChecklistScreen::~ChecklistScreen() { *alive_ = false; }
+ChecklistScreen::~ChecklistScreen() { alive_.end(); }
 
 void ChecklistScreen::build() {
   shown_ = false;
   page_.setShown(false);
-  const int mine = ++generation_;
+  auto latest = alive_.next();
   auto take = [this](std::optional<std::vector<Checklist>> list) {
     list_ = std::move(list);
     ++readsDone_;
     makeContent();
   };
-  platform::detach(readForScreen<Checklist>(storage_.userDatabase().getAllChecklist(), alive_, &generation_,
-                                            mine, take, "reading the checklists"),
-                   "reading the checklists");
+  platform::detach(
+      readForScreen<Checklist>(storage_.userDatabase().getAllChecklist(), latest, take, "reading the checklists"),
+      "reading the checklists");
 }
 
 void ChecklistScreen::makeContent() {
@@ -65,8 +65,8 @@ void ChecklistScreen::makeContent() {
         // Chosen from the menu: the choice is stored and the screen built again.
         selected_ = name;
         platform::detach(storage_.settings.setChecklist(name), "storing the chosen checklist");
-        Glib::signal_idle().connect_once([this, alive = alive_] {
-          if (*alive) build();
+        Glib::signal_idle().connect_once([this, alive = alive_.watch()] {
+          if (alive) build();
         });
       });
       menu_.append(*item);
@@ -127,15 +127,15 @@ std::vector<Gtk::CheckButton*> ChecklistScreen::steps() {
 }
 
 platform::Task<void> ChecklistScreen::importFile() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto picking = picker_(page_.root(), platform::ui::FileChoice{"Import a checklist", {"txt"}});
   const std::optional<std::string> path = co_await picking;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (!path) co_return;  // the dialog was closed without a choice
   auto job = [p = *path] { return readWholeFile(p); };
   auto reading = platform::WorkerPool::shared().run(std::move(job));
   const std::optional<std::string> text = co_await reading;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   ++importsDone_;
   if (!text || !platform::text::isValidUtf8(*text)) {
     platform::log::info("a checklist file that cannot be read as UTF-8 text is not imported: " + *path);

@@ -20,6 +20,7 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/tools/checklist.h"
 #include "brenmoor/tools/tool_page_widget.h"
+#include "platform/async/liveness.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/screen.h"
 
@@ -61,10 +62,9 @@ class ChecklistScreen : public platform::ui::Screen {
 
   Storage& storage_;
   platform::ui::FilePicker picker_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   std::optional<std::string> selected_;
   std::optional<std::vector<Checklist>> list_;
-  int generation_ = 0;
   int readsDone_ = 0;
   int importsDone_ = 0;
   bool shown_ = false;

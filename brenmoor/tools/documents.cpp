@@ -37,11 +37,12 @@ std::vector<Document> Documents::builtIn(const std::string& weatherBase, const s
   };
   add("WPC Surface Analysis", weatherBase, "/data/products/progs/F000_wpc_sfc.gif", "WPC");
   for (int h : {6, 12, 18, 24, 30, 36, 48, 60, 72}) {
-    add("WPC " + std::to_string(h) + "HR Prognostic", weatherBase, "/data/products/progs/F" + _three(h) + "_wpc_prog.gif",
-        "WPC");
+    add("WPC " + std::to_string(h) + "HR Prognostic", weatherBase,
+        "/data/products/progs/F" + _three(h) + "_wpc_prog.gif", "WPC");
   }
   for (int h : {0, 6, 12, 18}) {
-    add("SigWx Low Level " + _two(h) + "HR", weatherBase, "/data/products/swl/" + _two(h) + "_sigwx_lo_us.gif", "SigWx");
+    add("SigWx Low Level " + _two(h) + "HR", weatherBase, "/data/products/swl/" + _two(h) + "_sigwx_lo_us.gif",
+        "SigWx");
   }
   for (int h : {0, 6, 12, 18}) {
     add("SigWx Mid Level " + _two(h) + "HR", weatherBase, "/data/products/swm/" + _two(h) + "_sigwx_mid_nat.gif",
@@ -52,13 +53,14 @@ std::vector<Document> Documents::builtIn(const std::string& weatherBase, const s
   for (const auto& [kind, file] : {std::pair{"Tango", "tango"}, {"Sierra", "sierra"}, {"Zulu", "zulu-f"}}) {
     for (int h : {0, 3, 6, 9, 12}) {
       add(std::string("AIRMET ") + kind + " " + _two(h) + "HR", weatherBase,
-          "/data/products/gairmet/F" + _two(h) + "_gairmet_" + file + "_us.gif", (std::string("AIRMET ") + kind).c_str());
+          "/data/products/gairmet/F" + _two(h) + "_gairmet_" + file + "_us.gif",
+          (std::string("AIRMET ") + kind).c_str());
     }
   }
   for (const auto& [kind, file] : {std::pair{"Surface Forecast", "sfc"}, {"Clouds Forecast", "clouds"}}) {
     for (int h : {3, 6, 9, 12, 15, 18}) {
-      add(std::string(kind) + " " + _two(h) + "H", weatherBase, "/data/products/gfa/F" + _two(h) + "_gfa_" + file + "_us.png",
-          kind);
+      add(std::string(kind) + " " + _two(h) + "H", weatherBase,
+          "/data/products/gfa/F" + _two(h) + "_gfa_" + file + "_us.png", kind);
     }
   }
   for (int h : {6, 12}) {
@@ -216,8 +218,8 @@ platform::Task<std::optional<std::string>> DocumentImport::checkUserDatabase(std
 }
 
 platform::Task<std::optional<std::string>> DocumentImport::replaceUserDatabase(std::string chosenPath,
-                                                                                std::string dataDir,
-                                                                                data::UserDatabaseHelper& database) {
+                                                                               std::string dataDir,
+                                                                               data::UserDatabaseHelper& database) {
   const std::string candidate = (fs::path(dataDir) / kCandidateName).string();
   auto copy = [chosenPath, candidate] { _copyReplacing(chosenPath, candidate); };
   auto copying = platform::WorkerPool::shared().run(std::move(copy));

@@ -79,7 +79,7 @@ class DocumentImport {
   // swapped in by the helper (the old file kept as the backup). Gives the reason when the file is
   // refused (the user database is then untouched); fails when copying or swapping fails.
   static platform::Task<std::optional<std::string>> replaceUserDatabase(std::string chosenPath, std::string dataDir,
-                                                                         data::UserDatabaseHelper& database);
+                                                                        data::UserDatabaseHelper& database);
 };
 
 }  // namespace brenmoor

@@ -85,7 +85,7 @@ DocumentsScreen::DocumentsScreen(Storage& storage, FileCacheManager* cache, plat
   build();
 }
 
-DocumentsScreen::~DocumentsScreen() { *alive_ = false; }
+DocumentsScreen::~DocumentsScreen() { alive_.end(); }
 
 bool DocumentsScreen::onBack() {
   if (page() == "grid") return false;
@@ -104,13 +104,12 @@ DocumentsScreen::Tile* DocumentsScreen::tile(const std::string& name) {
 
 void DocumentsScreen::toast(const std::string& text) { platform::ui::showToast(stack_, text); }
 
-void DocumentsScreen::build() { platform::detach(list(++generation_), "listing the documents"); }
+void DocumentsScreen::build() { platform::detach(list(alive_.next()), "listing the documents"); }
 
-platform::Task<void> DocumentsScreen::list(int generation) {
-  auto alive = alive_;
+platform::Task<void> DocumentsScreen::list(platform::Liveness::Watch latest) {
   auto listing = PathUtils::getDocumentsNames(storage_.dataDir);
   const std::vector<std::string> names = co_await listing;
-  if (!*alive || generation != generation_) co_return;
+  if (!latest.current()) co_return;
   ++listingsDone_;
   makeContent(names);
 }
@@ -183,14 +182,14 @@ std::unique_ptr<DocumentsScreen::Tile> DocumentsScreen::smallImage(const Documen
 }
 
 platform::Task<void> DocumentsScreen::loadPicture(platform::ui::ZoomView* view, Document d) {
-  auto alive = alive_;
-  const int generation = generation_;
+  // The tiles of an older build are gone when a newer one has started.
+  auto latest = alive_.watch();
   std::string path = d.url;
   if (!Documents::isUserEntry(d)) {
     if (cache_ == nullptr) co_return;
     auto fetching = cache_->getSingleFile(d.url);
     const std::optional<std::string> file = co_await fetching;
-    if (!*alive || generation != generation_) co_return;
+    if (!latest.current()) co_return;
     if (!file) {
       platform::log::debug("no picture for the document " + d.name + " from " + d.url);
       co_return;
@@ -199,8 +198,7 @@ platform::Task<void> DocumentsScreen::loadPicture(platform::ui::ZoomView* view, 
   }
   auto decoding = _decode(path);
   const PixbufPtr picture = co_await decoding;
-  // The tiles of an older build are gone.
-  if (!*alive || generation != generation_) co_return;
+  if (!latest.current()) co_return;
   if (!picture) {
     platform::log::debug("the document " + d.name + " is no picture this program can show");
     co_return;
@@ -218,14 +216,14 @@ void DocumentsScreen::open(const Document& d) {
 }
 
 platform::Task<void> DocumentsScreen::showText(Document d) {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   textTitle_.set_text(d.name);
   textBody_.set_text("");
   stack_.set_visible_child("text");
   auto job = [path = d.url] { return readWholeFile(path); };
   auto reading = platform::WorkerPool::shared().run(std::move(job));
   const std::optional<std::string> bytes = co_await reading;
-  if (!*alive || page() != "text" || textTitle_.get_text() != d.name) co_return;
+  if (!alive || page() != "text" || textTitle_.get_text() != d.name) co_return;
   if (!bytes) {
     platform::log::info("the text document cannot be read: " + d.url);
     co_return;
@@ -235,12 +233,12 @@ platform::Task<void> DocumentsScreen::showText(Document d) {
 }
 
 platform::Task<void> DocumentsScreen::loadGeoJson(Document d) {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   toast("Parsing GeoJSON file.");
   auto job = [path = d.url] { return readWholeFile(path); };
   auto reading = platform::WorkerPool::shared().run(std::move(job));
   const std::optional<std::string> text = co_await reading;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   bool ok = text && platform::text::isValidUtf8(*text);
   if (ok) {
     try {
@@ -251,17 +249,17 @@ platform::Task<void> DocumentsScreen::loadGeoJson(Document d) {
       ok = false;
     }
   }
-  if (!*alive) co_return;
+  if (!alive) co_return;
   ++geoJsonDone_;
   toast(ok ? "GeoJSON file read. Shapes will appear on the map when GeoJSON layer is On."
            : "Error reading the GeoJSON file.");
 }
 
 platform::Task<void> DocumentsScreen::importFile() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto picking = picker_(stack_, platform::ui::FileChoice{"Import", {}});
   const std::optional<std::string> path = co_await picking;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (path) {
     switch (DocumentImport::kindOf(*path, storage_.dataDir, _manifestNames())) {
       case DocumentImport::Kind::Copy:
@@ -285,7 +283,7 @@ platform::Task<void> DocumentsScreen::importFile() {
         toast(PathUtils::filename(*path) + " is one of this program's own files and cannot be imported.");
         break;
     }
-    if (!*alive) co_return;
+    if (!alive) co_return;
   }
   ++importsDone_;
   platform::detach(storage_.settings.setDocumentPage(Documents::kUserDocs), "storing the documents group");
@@ -293,7 +291,7 @@ platform::Task<void> DocumentsScreen::importFile() {
 }
 
 platform::Task<void> DocumentsScreen::importUserDatabase(std::string path) {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   std::optional<std::string> refused;
   try {
     auto replacing = DocumentImport::replaceUserDatabase(path, storage_.dataDir, storage_.userDatabase());
@@ -303,7 +301,7 @@ platform::Task<void> DocumentsScreen::importUserDatabase(std::string path) {
     refused = "it could not be put in place";
   }
   if (refused) {
-    if (*alive) toast("The user data was not imported: " + *refused + ".");
+    if (alive) toast("The user data was not imported: " + *refused + ".");
     co_return;
   }
   // The settings of the new database take effect.
@@ -317,18 +315,18 @@ platform::Task<void> DocumentsScreen::importUserDatabase(std::string path) {
   if (storage_.themeNotifier) {
     storage_.themeNotifier->setValue(storage_.settings.isLightMode() ? AppTheme::light : AppTheme::dark);
   }
-  if (*alive) toast("User data imported.");
+  if (alive) toast("User data imported.");
 }
 
 platform::Task<void> DocumentsScreen::deleteFile(Document d) {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   try {
     auto deleting = PathUtils::deleteFile(d.url);
     co_await deleting;
   } catch (const std::exception&) {
     platform::log::exception("deleting " + d.url, std::current_exception(), true);
   }
-  if (*alive) build();
+  if (alive) build();
 }
 
 }  // namespace brenmoor

@@ -22,6 +22,7 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/tools/documents.h"
 #include "brenmoor/tools/tool_page_widget.h"
+#include "platform/async/liveness.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/zoom_view.h"
@@ -71,7 +72,7 @@ class DocumentsScreen : public platform::ui::Screen {
 
  private:
   void build();
-  platform::Task<void> list(int generation);
+  platform::Task<void> list(platform::Liveness::Watch latest);
   void makeContent(const std::vector<std::string>& names);
   std::unique_ptr<Tile> smallImage(const Document& d);
   platform::Task<void> loadPicture(platform::ui::ZoomView* view, Document d);
@@ -86,9 +87,8 @@ class DocumentsScreen : public platform::ui::Screen {
   Storage& storage_;
   FileCacheManager* cache_;
   platform::ui::FilePicker picker_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   std::vector<Document> documents_;
-  int generation_ = 0;
   int listingsDone_ = 0;
   int importsDone_ = 0;
   int geoJsonDone_ = 0;

@@ -3,11 +3,11 @@
 // stored list for a screen that may be gone, or may have asked again, by the time it arrives.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 
 namespace brenmoor {
@@ -16,18 +16,17 @@ namespace brenmoor {
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // Awaits the read and hands its list to `take` (none when the read failed, which is logged under
-// `what`), but only while the screen is alive and `generation` still equals `mine`.
+// `what`), but only while the screen is there and has started no newer read (`latest` current).
 template <typename T>
-platform::Task<void> readForScreen(platform::Task<std::vector<T>> reading, std::shared_ptr<bool> alive,
-                                   const int* generation, int mine, std::function<void(std::optional<std::vector<T>>)> take,
-                                   std::string what) {
+platform::Task<void> readForScreen(platform::Task<std::vector<T>> reading, platform::Liveness::Watch latest,
+                                   std::function<void(std::optional<std::vector<T>>)> take, std::string what) {
   std::optional<std::vector<T>> list;
   try {
     list = co_await reading;
   } catch (const std::exception&) {
     platform::log::exception(what, std::current_exception());
   }
-  if (!*alive || *generation != mine) co_return;
+  if (!latest.current()) co_return;
   take(std::move(list));
 }
 

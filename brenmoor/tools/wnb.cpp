@@ -53,9 +53,8 @@ Wnb Wnb::empty() {
 }
 
 data::Row Wnb::toMap() const {
-  return {{"name", name},          {"aircraft", aircraft}, {"items", jsonTextList(items)},
-          {"minX", minX},          {"minY", minY},         {"maxX", maxX},
-          {"maxY", maxY},          {"points", jsonTextList(points)}};
+  return {{"name", name}, {"aircraft", aircraft}, {"items", jsonTextList(items)},  {"minX", minX}, {"minY", minY},
+          {"maxX", maxX}, {"maxY", maxY},         {"points", jsonTextList(points)}};
 }
 
 Wnb Wnb::fromMap(const data::Row& row) {
@@ -209,10 +208,14 @@ bool WnbEditor::setBound(WnbBound which, std::string_view text) {
 
 double WnbEditor::bound(WnbBound which) const {
   switch (which) {
-    case WnbBound::ArmMax: return sheet_.maxX;
-    case WnbBound::ArmMin: return sheet_.minX;
-    case WnbBound::WeightMax: return sheet_.maxY;
-    case WnbBound::WeightMin: return sheet_.minY;
+    case WnbBound::ArmMax:
+      return sheet_.maxX;
+    case WnbBound::ArmMin:
+      return sheet_.minX;
+    case WnbBound::WeightMax:
+      return sheet_.maxY;
+    case WnbBound::WeightMin:
+      return sheet_.minY;
   }
   return 0;
 }

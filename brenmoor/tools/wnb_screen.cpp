@@ -123,13 +123,14 @@ WnbScreen::WnbScreen(Storage& storage)
 }
 
 WnbScreen::~WnbScreen() {
-  *alive_ = false;
+  alive_.end();
   squareIdle_.disconnect();
 }
 
 WnbChartStyle WnbScreen::chartStyle() const {
   const bool light = storage_.themeNotifier && storage_.themeNotifier->value() == AppTheme::light;
-  const auto& palette = platform::ui::Palette::of(light ? platform::ui::Brightness::Light : platform::ui::Brightness::Dark);
+  const auto& palette =
+      platform::ui::Palette::of(light ? platform::ui::Brightness::Light : platform::ui::Brightness::Dark);
   WnbChartStyle style;
   style.text = _argb(palette.onSurface);
   style.grid = editor_.editing() ? _argb(palette.onSurface) : _argb(palette.secondaryText);
@@ -138,14 +139,14 @@ WnbChartStyle WnbScreen::chartStyle() const {
 
 void WnbScreen::build() {
   makeContent();
-  const int mine = ++generation_;
+  auto latest = alive_.next();
   auto take = [this](std::optional<std::vector<Wnb>> list) {
     list_ = std::move(list);
     ++readsDone_;
     makeContent();
   };
-  platform::detach(readForScreen<Wnb>(storage_.userDatabase().getAllWnb(&Wnb::fromMap), alive_, &generation_,
-                                      mine, take, "reading the weight-and-balance sheets"),
+  platform::detach(readForScreen<Wnb>(storage_.userDatabase().getAllWnb(&Wnb::fromMap), latest, take,
+                                      "reading the weight-and-balance sheets"),
                    "reading the weight-and-balance sheets");
 }
 
@@ -255,11 +256,11 @@ void WnbScreen::onEditOrSave() {
 }
 
 platform::Task<void> WnbScreen::save() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   const Wnb sheet = editor_.sheetToSave();
   auto adding = storage_.userDatabase().addWnb(sheet.toMap());
   co_await adding;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   platform::detach(storage_.settings.setWnb(sheet.name), "storing the saved sheet");
   editor_.saved();
   build();

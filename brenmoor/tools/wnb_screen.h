@@ -21,6 +21,7 @@
 #include "brenmoor/tools/tool_page_widget.h"
 #include "brenmoor/tools/wnb.h"
 #include "brenmoor/tools/wnb_chart.h"
+#include "platform/async/liveness.h"
 #include "platform/ui/paint_area.h"
 #include "platform/ui/screen.h"
 
@@ -68,11 +69,10 @@ class WnbScreen : public platform::ui::Screen {
   WnbChartStyle chartStyle() const;
 
   Storage& storage_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   WnbEditor editor_;
   // The list of the last read: none before the first read has come back, or when it failed.
   std::optional<std::vector<Wnb>> list_;
-  int generation_ = 0;
   int readsDone_ = 0;
   bool refreshing_ = false;
 

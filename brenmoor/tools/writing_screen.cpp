@@ -62,7 +62,7 @@ WritingScreen::WritingScreen(Storage& storage) : storage_(storage) {
 }
 
 WritingScreen::~WritingScreen() {
-  *alive_ = false;
+  alive_.end();
   // Before the stored sketch has been read, the pad holds nothing of it: storing then would lose it.
   if (!loaded_) return;
   platform::detach(storage_.userDatabase().saveSketch(sketchToJson(notifier_.sketch())), "storing the notes sketch");
@@ -98,10 +98,10 @@ void WritingScreen::updateTools() {
 }
 
 platform::Task<void> WritingScreen::load() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto reading = storage_.userDatabase().getSketch();
   const std::string json = co_await reading;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   if (!json.empty()) {
     try {
       notifier_.setSketch(sketchFromJson(json));
@@ -113,7 +113,7 @@ platform::Task<void> WritingScreen::load() {
 }
 
 platform::Task<void> WritingScreen::saveToDocuments() {
-  auto alive = alive_;
+  auto alive = alive_.watch();
   auto png = notifier_.renderPng(pad_.get_allocated_width(), pad_.get_allocated_height());
   if (png.empty()) {
     platform::log::warning("the notes picture could not be made");
@@ -121,7 +121,7 @@ platform::Task<void> WritingScreen::saveToDocuments() {
   }
   auto writing = writeNotesPicture(storage_.dataDir, std::move(png), storage_.clock());
   const std::string time = co_await writing;
-  if (!*alive) co_return;
+  if (!alive) co_return;
   ++savesDone_;
   platform::ui::showToast(page_.root(), "Saved to Documents as " + notesFileName(time));
 }

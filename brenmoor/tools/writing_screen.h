@@ -14,6 +14,7 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/tools/color_button_widget.h"
 #include "brenmoor/tools/tool_page_widget.h"
+#include "platform/async/liveness.h"
 #include "platform/ui/drawing_pad.h"
 #include "platform/ui/drawing_state.h"
 #include "platform/ui/screen.h"
@@ -57,7 +58,7 @@ class WritingScreen : public platform::ui::Screen {
   platform::Task<void> saveToDocuments();
 
   Storage& storage_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Liveness alive_;
   platform::ui::DrawingState notifier_;
   bool loaded_ = false;
   int savesDone_ = 0;

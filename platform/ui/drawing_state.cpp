@@ -63,9 +63,7 @@ void DrawingState::redo() {
   changed.bump();
 }
 
-void DrawingState::beginStroke(SketchPoint p) {
-  current_ = SketchStroke{{p}, erasing_ ? 0u : color_, width_};
-}
+void DrawingState::beginStroke(SketchPoint p) { current_ = SketchStroke{{p}, erasing_ ? 0u : color_, width_}; }
 
 void DrawingState::extendStroke(SketchPoint p) {
   if (current_) current_->points.push_back(p);

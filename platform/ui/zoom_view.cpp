@@ -80,9 +80,12 @@ void ZoomView::zoomTo(double scale, double x, double y) {
 
 bool ZoomView::on_scroll_event(GdkEventScroll* event) {
   double factor = 1;
-  if (event->direction == GDK_SCROLL_UP) factor = 1.25;
-  else if (event->direction == GDK_SCROLL_DOWN) factor = 0.8;
-  else if (event->direction == GDK_SCROLL_SMOOTH) factor = std::pow(1.25, -event->delta_y);
+  if (event->direction == GDK_SCROLL_UP)
+    factor = 1.25;
+  else if (event->direction == GDK_SCROLL_DOWN)
+    factor = 0.8;
+  else if (event->direction == GDK_SCROLL_SMOOTH)
+    factor = std::pow(1.25, -event->delta_y);
   if (factor == 1 || !picture_) return false;
   // Zooming is the wheel's work only with Ctrl held or once zoomed: a plain turn scrolls the page.
   if (scale_ <= kMinScale && factor > 1 && !(event->state & GDK_CONTROL_MASK)) return false;

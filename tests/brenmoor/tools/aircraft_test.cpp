@@ -17,17 +17,28 @@ using platform::testing::runTask;
 TEST(AircraftTest, UpperCaseUsesTheFullCaseMapping) {
   const std::pair<const char*, const char*> cases[] = {
       {"n172ef", "N172EF"},
-      {"Stra\xC3\x9F" "e", "STRASSE"},                        // ß becomes two letters
-      {"\xEF\xAC\x81" "eld", "FIELD"},                         // the ligature ﬁ
-      {"\xC5\x89", "\xCA\xBC" "N"},                            // ŉ
-      {"caf\xC3\xA9 w/b", "CAF\xC3\x89 W/B"},                  // é, and signs left alone
-      {"i\xC4\xB1" "i", "III"},                                // dotless ı upper-cases to I
+      {"Stra\xC3\x9F"
+       "e",
+       "STRASSE"},  // ß becomes two letters
+      {"\xEF\xAC\x81"
+       "eld",
+       "FIELD"},  // the ligature ﬁ
+      {"\xC5\x89",
+       "\xCA\xBC"
+       "N"},                                   // ŉ
+      {"caf\xC3\xA9 w/b", "CAF\xC3\x89 W/B"},  // é, and signs left alone
+      {"i\xC4\xB1"
+       "i",
+       "III"},                                                   // dotless ı upper-cases to I
       {"\xCE\xB1\xCE\xB2\xCE\xB3", "\xCE\x91\xCE\x92\xCE\x93"},  // Greek
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(upperCase(in), out) << in;
   // Bytes that are not text are kept rather than lost.
-  EXPECT_EQ(upperCase("a\xFF" "b"), "A\xFF" "B");
+  EXPECT_EQ(upperCase("a\xFF"
+                      "b"),
+            "A\xFF"
+            "B");
 }
 
 TEST(AircraftTest, RowsAreUpperCasedBothWaysAndNeedEveryText) {
@@ -40,7 +51,9 @@ TEST(AircraftTest, RowsAreUpperCasedBothWaysAndNeedEveryText) {
   data::Row typed;
   for (const char* f : Aircraft::kFields) typed[f] = std::string("x-") + f;
   typed["tail"] = std::string("n172ef");
-  typed["pic"] = std::string("J\xC3\xBCrgen Stra\xC3\x9F" "er");
+  typed["pic"] = std::string(
+      "J\xC3\xBCrgen Stra\xC3\x9F"
+      "er");
   const Aircraft a = Aircraft::fromMap(typed);
   EXPECT_EQ(a.tail, "N172EF");
   EXPECT_EQ(a.pic, "J\xC3\x9CRGEN STRASSER");
@@ -65,10 +78,21 @@ TEST(AircraftTest, RowsAreUpperCasedBothWaysAndNeedEveryText) {
 TEST(AircraftTest, TheFormRowsAndTheirHelpTexts) {
   const auto& rows = aircraftEntries();
   ASSERT_EQ(rows.size(), 15u);
-  const char* labels[] = {"Tail Number",  "Type",           "Color & Markings", "PIC",
-                          "PIC Information", "Home Base",   "Mode S Code",      "Cruise Speed",
-                          "Fuel Endurance", "Fuel Burn Rate", "Sink Rate",      "Wake Turbulence",
-                          "Navigation, Communications, Approach Aid", "Surveillance", "Other Information"};
+  const char* labels[] = {"Tail Number",
+                          "Type",
+                          "Color & Markings",
+                          "PIC",
+                          "PIC Information",
+                          "Home Base",
+                          "Mode S Code",
+                          "Cruise Speed",
+                          "Fuel Endurance",
+                          "Fuel Burn Rate",
+                          "Sink Rate",
+                          "Wake Turbulence",
+                          "Navigation, Communications, Approach Aid",
+                          "Surveillance",
+                          "Other Information"};
   std::vector<std::string> columns;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_STREQ(rows[i].label, labels[i]);
@@ -126,7 +150,7 @@ TEST(AircraftTest, TheShownProfile) {
   const Case cases[] = {
       {list, "N1", std::nullopt, "N1"},
       {list, "", std::nullopt, "N2"},
-      {list, "N9", "N1", "N2"},  // a stored tail that names none: the newest
+      {list, "N9", "N1", "N2"},          // a stored tail that names none: the newest
       {list, "n1", std::nullopt, "N2"},  // exact comparison
       {std::vector<Aircraft>{}, "N1", "N1", "N1"},
       {std::nullopt, "", std::nullopt, std::nullopt},

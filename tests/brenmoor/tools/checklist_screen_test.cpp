@@ -25,8 +25,8 @@ class ChecklistScreenTest : public tooltest::ToolScreenTest {
     // The person at the file dialog: picks `chosen`, or closes the dialog when it is empty.
     s->setFilePicker([this](Gtk::Widget&, const platform::ui::FileChoice& choice) {
       lastChoice = choice;
-      return platform::Task<std::optional<std::string>>::ready(
-          chosen.empty() ? std::nullopt : std::optional<std::string>(chosen));
+      return platform::Task<std::optional<std::string>>::ready(chosen.empty() ? std::nullopt
+                                                                              : std::optional<std::string>(chosen));
     });
     return runUntil([&] { return s->readsDone() > 0 && s->contentShown(); }) ? s : nullptr;
   }

@@ -64,8 +64,8 @@ class DocumentsScreenTest : public tooltest::ToolScreenTest {
     auto* s = openFromDrawer<DocumentsScreen>("Documents");
     if (s == nullptr || !runUntil([&] { return s->listingsDone() > 0; })) return nullptr;
     s->setFilePicker([this](Gtk::Widget&, const platform::ui::FileChoice&) {
-      return platform::Task<std::optional<std::string>>::ready(
-          chosen.empty() ? std::nullopt : std::optional<std::string>(chosen));
+      return platform::Task<std::optional<std::string>>::ready(chosen.empty() ? std::nullopt
+                                                                              : std::optional<std::string>(chosen));
     });
     return s;
   }
@@ -127,7 +127,8 @@ TEST_F(DocumentsScreenTest, BuiltInChartsOwnFilesPicturesTextGeoJsonAndDeleting)
   EXPECT_EQ(storage_->settings.getDocumentPage(), "User Docs");
   auto shown = names(*s);
   std::sort(shown.begin() + 1, shown.end());
-  EXPECT_EQ(shown, (std::vector<std::string>{"User Data", "broken.geojson", "notes.JPG", "plan.txt", "shapes.geojson"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"User Data", "broken.geojson", "notes.JPG", "plan.txt", "shapes.geojson"}));
   EXPECT_EQ(s->tile("User Data")->remove, nullptr) << "the user database cannot be swiped away";
   ASSERT_NE(s->tile("notes.JPG")->picture, nullptr) << "a picture by its extension, in any letter case";
   ASSERT_NE(s->tile("notes.JPG")->remove, nullptr);

@@ -33,18 +33,17 @@ TEST(DocumentsTest, TheBuiltInChartsInTheirGroups) {
   EXPECT_EQ(d[35], (Document{"Surface Forecast 03H", "https://wx.test/data/products/gfa/F03_gfa_sfc_us.png",
                              "Surface Forecast"}));
   EXPECT_EQ(d[46].name, "Clouds Forecast 18H");
-  EXPECT_EQ(d[47], (Document{"Winds/Temp 5000 06HR", "https://wx.test/data/products/fax/F06_wind_050_b1.gif",
-                             "Winds/Temp"}));
+  EXPECT_EQ(d[47],
+            (Document{"Winds/Temp 5000 06HR", "https://wx.test/data/products/fax/F06_wind_050_b1.gif", "Winds/Temp"}));
   EXPECT_EQ(d[56].url, "https://wx.test/data/products/fax/F12_wind_300_b1.gif");
 
   const auto all = Documents::make(d, "/data", {"/data/notes.JPG", "/data/route.geojson"});
   ASSERT_EQ(all.size(), 60u);
   EXPECT_EQ(all[57], (Document{"User Data", "/data/user.db", "User Docs"}));
   EXPECT_EQ(all[58], (Document{"notes.JPG", "/data/notes.JPG", "User Docs"}));
-  EXPECT_EQ(Documents::groups(all),
-            (std::vector<std::string>{"All Documents", "WPC", "SigWx", "Misc.", "AIRMET Tango", "AIRMET Sierra",
-                                      "AIRMET Zulu", "Surface Forecast", "Clouds Forecast", "Winds/Temp",
-                                      "User Docs"}));
+  EXPECT_EQ(Documents::groups(all), (std::vector<std::string>{"All Documents", "WPC", "SigWx", "Misc.", "AIRMET Tango",
+                                                              "AIRMET Sierra", "AIRMET Zulu", "Surface Forecast",
+                                                              "Clouds Forecast", "Winds/Temp", "User Docs"}));
   EXPECT_EQ(Documents::inGroup(all, "User Docs").size(), 3u);
   EXPECT_EQ(Documents::inGroup(all, "All Documents").size(), 60u);
   EXPECT_FALSE(Documents::isDeletable(all[57]));

@@ -1,3 +1,5 @@
+#include "brenmoor/tools/notes.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "brenmoor/tools/notes.h"
 #include "brenmoor/tools/sketch_json.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/time/date_time.h"

@@ -23,30 +23,13 @@
 #include "brenmoor/shell/main_app.h"
 #include "brenmoor/shell/main_screen.h"
 #include "platform/async/testing/run_loop.h"
+#include "tests/brenmoor/core/location_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
 namespace brenmoor::tooltest {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A location service that answers at once and never reports.
-class QuietLocation final : public Storage::LocationService {
- public:
-  class Sub final : public GpsSubscription {
-   public:
-    void setOnData(std::function<void(const GeoPosition&)>) override {}
-    void setOnError(std::function<void(const std::string&)>) override {}
-    void cancel() override {}
-  };
-  std::unique_ptr<GpsSubscription> getStream() override { return std::make_unique<Sub>(); }
-  platform::Task<GeoPosition> getLastPosition() override {
-    return platform::Task<GeoPosition>::ready(Gps::centerUSAPosition());
-  }
-  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(false); }
-  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
-  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
-};
 
 // Scrolls the scrolled window round the widget (if any) until the widget is in view, and waits for
 // it to settle there.
@@ -115,7 +98,7 @@ class ToolScreenTest : public ::testing::Test {
     c.supportDir = (root_ / "support").string();
     c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
     c.ports = {0};
-    c.location = std::make_shared<QuietLocation>();
+    c.location = std::make_shared<test::QuietLocation>();
     c.startTimer = false;
     storage_ = std::make_unique<Storage>(std::move(c));
     platform::testing::runTask(storage_->init());

@@ -32,8 +32,8 @@ class WnbScreenTest : public tooltest::ToolScreenTest {
   // The colour the chart shows at a chart point.
   std::uint32_t colourAt(WnbScreen& s, double arm, double weight) {
     auto& chart = s.chart();
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, chart.get_allocated_width(),
-                                               chart.get_allocated_height());
+    auto surface =
+        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, chart.get_allocated_width(), chart.get_allocated_height());
     auto cr = Cairo::Context::create(surface);
     gtk_widget_draw(GTK_WIDGET(chart.gobj()), cr->cobj());
     surface->flush();

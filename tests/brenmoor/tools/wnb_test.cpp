@@ -180,9 +180,9 @@ TEST(WnbEditorTest, BoundsKeepTheRangeOrderedAndLinesTakeOnlyNumbers) {
     double after;
   };
   const Case cases[] = {
-      {WnbBound::ArmMin, "60", false, 30},      {WnbBound::ArmMin, "45", true, 45},
-      {WnbBound::ArmMin, "50", false, 45},      {WnbBound::ArmMax, "45", false, 50},
-      {WnbBound::ArmMax, "-45.5", false, 50},   {WnbBound::ArmMax, "55.5", true, 55.5},
+      {WnbBound::ArmMin, "60", false, 30},        {WnbBound::ArmMin, "45", true, 45},
+      {WnbBound::ArmMin, "50", false, 45},        {WnbBound::ArmMax, "45", false, 50},
+      {WnbBound::ArmMax, "-45.5", false, 50},     {WnbBound::ArmMax, "55.5", true, 55.5},
       {WnbBound::WeightMax, "1500", false, 3000}, {WnbBound::WeightMax, "1e4", true, 10000},
       {WnbBound::WeightMin, "abc", false, 1500},  {WnbBound::WeightMin, "Infinity", false, 1500},
       {WnbBound::WeightMin, "-200", true, -200},  {WnbBound::WeightMin, "", false, -200},
@@ -272,8 +272,9 @@ TEST_F(WnbStoreTest, SheetsAreStoredNewestFirstReplacedByNameAndABadRowHidesNoOt
   EXPECT_EQ(list[1], sheet("B", 2));
 
   auto db = runTask(db_->database());
-  runTask(db->execute("INSERT INTO wnb (name, aircraft, items, minX, minY, maxX, maxY, points) "
-                      "VALUES ('Broken', '', 'not json', 1, 2, 3, 4, '[]')"));
+  runTask(
+      db->execute("INSERT INTO wnb (name, aircraft, items, minX, minY, maxX, maxY, points) "
+                  "VALUES ('Broken', '', 'not json', 1, 2, 3, 4, '[]')"));
   list = all();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "A");
