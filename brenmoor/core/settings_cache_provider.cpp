@@ -6,7 +6,10 @@ namespace brenmoor {
 
 using platform::Task;
 
-Task<void> SettingsCacheProvider::init() { return reload(); }
+Task<void> SettingsCacheProvider::init() {
+  auto loading = reload();
+  co_await loading;
+}
 
 Task<void> SettingsCacheProvider::reload() {
   // Opens the user database first, so that an open failure reaches the caller.
