@@ -140,8 +140,10 @@ WnbChartStyle WnbScreen::chartStyle() const {
 void WnbScreen::build() {
   makeContent();
   auto latest = alive_.next();
+  reading_ = true;
   auto take = [this](std::optional<std::vector<Wnb>> list) {
     list_ = std::move(list);
+    reading_ = false;
     ++readsDone_;
     makeContent();
   };

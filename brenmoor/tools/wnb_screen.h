@@ -34,8 +34,10 @@ class WnbScreen : public platform::ui::Screen {
   Gtk::Widget& widget() override { return page_.root(); }
 
   const WnbEditor& editor() const { return editor_; }
-  // Reads of the stored sheets that have come back (a test waits for the next one).
+  // Reads of the stored sheets that have come back (a test waits for the next one), and whether
+  // the latest one is still under way.
   int readsDone() const { return readsDone_; }
+  bool reading() const { return reading_; }
 
   // What the tests drive and read.
   Gtk::Entry& nameEntry() { return name_; }
@@ -74,6 +76,7 @@ class WnbScreen : public platform::ui::Screen {
   // The list of the last read: none before the first read has come back, or when it failed.
   std::optional<std::vector<Wnb>> list_;
   int readsDone_ = 0;
+  bool reading_ = false;
   bool refreshing_ = false;
 
   ToolPage page_{"W&B"};

@@ -18,9 +18,14 @@ using tooltest::clickAt;
 
 class WnbScreenTest : public tooltest::ToolScreenTest {
  protected:
-  // Waits for the next read of the stored sheets after `before`.
+  // Waits for the next read of the stored sheets after `before` to land, with no newer one pending.
   bool nextRead(WnbScreen& s, int before) {
-    return runUntil([&] { return s.readsDone() > before; });
+    return runUntil([&] { return s.readsDone() > before && !s.reading(); });
+  }
+  // Lets the reads that earlier actions started land, then gives the count to wait beyond.
+  int settled(WnbScreen& s) {
+    runUntil([&] { return !s.reading(); });
+    return s.readsDone();
   }
 
   // The chart's place of a chart point.
@@ -42,8 +47,8 @@ class WnbScreenTest : public tooltest::ToolScreenTest {
   }
 
   bool swipeDelete(WnbScreen& s) {
-    const int before = s.readsDone();
-    return tooltest::swipeAway(s.deleteControl(), [&] { return s.readsDone() > before; });
+    const int before = settled(s);
+    return tooltest::swipeAway(s.deleteControl(), [&] { return s.readsDone() > before && !s.reading(); });
   }
 };
 
@@ -120,7 +125,7 @@ TEST_F(WnbScreenTest, MakeASheetPlaceItsEnvelopeSaveItAndDeleteIt) {
     ASSERT_TRUE(runUntil([&] { return s->editor().corners().size() == 4; }));
   }
 
-  int before = s->readsDone();
+  int before = settled(*s);
   ASSERT_TRUE(tooltest::tap(s->editButton()));
   ASSERT_TRUE(nextRead(*s, before));
   EXPECT_FALSE(s->editor().editing());
@@ -142,13 +147,16 @@ TEST_F(WnbScreenTest, MakeASheetPlaceItsEnvelopeSaveItAndDeleteIt) {
   // A changed name saves a second sheet, listed first.
   ASSERT_TRUE(tooltest::tap(s->editButton()));
   ASSERT_TRUE(type(s->nameEntry(), "PA28"));
-  before = s->readsDone();
+  before = settled(*s);
   ASSERT_TRUE(tooltest::tap(s->editButton()));
   ASSERT_TRUE(nextRead(*s, before));
   EXPECT_EQ(s->selector().get_model()->children().size(), 2u);
   EXPECT_EQ(s->selector().get_active_text(), "PA28");
+  before = settled(*s);
   s->selector().set_active(1);  // the user picks the older one
-  ASSERT_TRUE(runUntil([&] { return s->nameEntry().get_text() == "C172"; }));
+  EXPECT_EQ(s->nameEntry().get_text(), "C172") << "shown at once from the list read before";
+  ASSERT_TRUE(nextRead(*s, before)) << "and again from the list read anew";
+  EXPECT_EQ(s->nameEntry().get_text(), "C172");
   EXPECT_EQ(storage_->settings.getWnb(), "C172");
 
   // Deleting shows the oldest remaining sheet, then the new sheet when none is left.
