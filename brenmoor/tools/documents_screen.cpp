@@ -136,7 +136,7 @@ std::unique_ptr<DocumentsScreen::Tile> DocumentsScreen::smallImage(const Documen
   t->document = d;
   const bool user = Documents::isUserEntry(d);
   if (!user || PathUtils::isPictureFile(d.url)) {
-    t->picture = std::make_unique<platform::ui::ZoomView>();
+    t->picture = std::make_unique<PictureZoomView>(/*wheelZooms=*/false);
     t->picture->set_size_request(kTileWidth, kTileHeight);
     t->picture->signalTapped().connect([this, view = t->picture.get(), name = d.name] {
       if (!view->hasPicture()) return;
@@ -181,7 +181,7 @@ std::unique_ptr<DocumentsScreen::Tile> DocumentsScreen::smallImage(const Documen
   return t;
 }
 
-platform::Task<void> DocumentsScreen::loadPicture(platform::ui::ZoomView* view, Document d) {
+platform::Task<void> DocumentsScreen::loadPicture(PictureZoomView* view, Document d) {
   // The tiles of an older build are gone when a newer one has started.
   auto latest = alive_.watch();
   std::string path = d.url;

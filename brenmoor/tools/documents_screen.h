@@ -25,7 +25,7 @@
 #include "platform/async/liveness.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/screen.h"
-#include "platform/ui/zoom_view.h"
+#include "brenmoor/tools/picture_zoom_view.h"
 
 namespace brenmoor {
 
@@ -39,7 +39,7 @@ class DocumentsScreen : public platform::ui::Screen {
   struct Tile {
     Document document;
     Gtk::Box box{Gtk::ORIENTATION_VERTICAL, 2};
-    std::unique_ptr<platform::ui::ZoomView> picture;  // pictures
+    std::unique_ptr<PictureZoomView> picture;  // pictures
     std::unique_ptr<Gtk::Button> icon;                // other user entries
     std::unique_ptr<DeleteSwipe> remove;              // own files
     Gtk::Label name;
@@ -66,7 +66,7 @@ class DocumentsScreen : public platform::ui::Screen {
   TextSelector& groupSelector() { return groups_; }
   // "grid", "picture" or "text".
   std::string page() const { return stack_.get_visible_child_name(); }
-  platform::ui::ZoomView& fullPicture() { return full_; }
+  PictureZoomView& fullPicture() { return full_; }
   Gtk::Label& textTitle() { return textTitle_; }
   Gtk::Label& textBody() { return textBody_; }
 
@@ -75,7 +75,7 @@ class DocumentsScreen : public platform::ui::Screen {
   platform::Task<void> list(platform::Liveness::Watch latest);
   void makeContent(const std::vector<std::string>& names);
   std::unique_ptr<Tile> smallImage(const Document& d);
-  platform::Task<void> loadPicture(platform::ui::ZoomView* view, Document d);
+  platform::Task<void> loadPicture(PictureZoomView* view, Document d);
   void open(const Document& d);
   platform::Task<void> showText(Document d);
   platform::Task<void> loadGeoJson(Document d);
@@ -101,7 +101,7 @@ class DocumentsScreen : public platform::ui::Screen {
   std::vector<std::unique_ptr<Tile>> tiles_;
 
   ToolPage picturePage_{""};
-  platform::ui::ZoomView full_;
+  PictureZoomView full_{/*wheelZooms=*/true};
   ToolPage textPage_{""};
   Gtk::Label& textTitle_ = textPage_.title();
   Gtk::ScrolledWindow textScroll_;

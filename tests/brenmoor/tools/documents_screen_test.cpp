@@ -5,13 +5,13 @@
 
 #include "brenmoor/tools/documents_screen.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "brenmoor/data/user_database_helper.h"
 #include "platform/http/testing/test_server.h"
+#include "tests/platform/map/map_test_support.h"
 #include "tests/brenmoor/tools/tool_screen_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
@@ -23,23 +23,7 @@ using platform::testing::runUntil;
 namespace fs = std::filesystem;
 
 // A small PNG picture.
-std::string pngBytes() {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  std::string out;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &out);
-  cairo_surface_destroy(s);
-  return out;
-}
+std::string pngBytes() { return maptest::solidPng(40, 20, 0xFF3366CC); }
 
 class DocumentsScreenTest : public tooltest::ToolScreenTest {
  protected:
@@ -140,6 +124,10 @@ TEST_F(DocumentsScreenTest, BuiltInChartsOwnFilesPicturesTextGeoJsonAndDeleting)
   ASSERT_TRUE(tooltest::tap(*picture));
   ASSERT_TRUE(runUntil([&] { return s->page() == "picture"; }));
   EXPECT_TRUE(s->fullPicture().hasPicture());
+  // It zooms with the wheel, up to four times.
+  ASSERT_TRUE(uitest::placeSettled(s->fullPicture()));
+  for (int i = 0; i < 10; ++i) uitest::wheel(s->fullPicture(), 50, 50, GDK_SCROLL_UP);
+  EXPECT_DOUBLE_EQ(s->fullPicture().transform().scale, 4);
   ASSERT_TRUE(uitest::key(window, GDK_KEY_Escape));
   ASSERT_TRUE(runUntil([&] { return s->page() == "grid"; }));
   ASSERT_EQ(app_->navigator().top(), s) << "back from the picture stays on the screen";

@@ -36,14 +36,8 @@ class WnbScreenTest : public tooltest::ToolScreenTest {
 
   // The colour the chart shows at a chart point.
   std::uint32_t colourAt(WnbScreen& s, double arm, double weight) {
-    auto& chart = s.chart();
-    auto surface =
-        Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, chart.get_allocated_width(), chart.get_allocated_height());
-    auto cr = Cairo::Context::create(surface);
-    gtk_widget_draw(GTK_WIDGET(chart.gobj()), cr->cobj());
-    surface->flush();
     const auto [x, y] = at(s, arm, weight);
-    return platform::ui::pixelAt(surface, static_cast<int>(x), static_cast<int>(y));
+    return platform::ui::pixelAt(uitest::snapshot(s.chart()), static_cast<int>(x), static_cast<int>(y));
   }
 
   bool swipeDelete(WnbScreen& s) {
