@@ -22,7 +22,7 @@ const std::vector<ServiceHostEntry>& ServiceHosts::table() {
       // The product's own servers and the route finder have no address we know.
       {Service::RouteFinder, "key-host-route-finder", "", "https", Carries::userData},
       {Service::Relay, "key-host-relay", "", "https", Carries::userData},
-      {Service::DownloadServer, "key-host-download", "", "http", Carries::publicData},
+      {Service::DownloadServer, "key-host-download", "", "https", Carries::installedData},
   };
   return entries;
 }

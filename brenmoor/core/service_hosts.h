@@ -37,9 +37,9 @@ struct ServiceHostEntry {
   Service service;
   std::string_view key;          // settings key, "key-host-..."
   std::string_view defaultHost;  // empty: the server is not set
-  std::string_view scheme;       // "https", or "http" for the download server
-  // What the requests carry: the user's data (typed text, an account, a key, the route) or only
-  // public queries.
+  std::string_view scheme;       // "https"
+  // What the requests carry: the user's data (typed text, an account, a key, the route), data the
+  // program installs (the chart archives), or only public queries.
   platform::http::Carries carries;
 };
 

@@ -99,6 +99,10 @@ Storage::Storage(Config config)
                                          [this] { return settings.audibleAlertsEnabled; }}),
       positionStack(StackedFix{positionNotifier.value(), true}),
       gpsRecorder(clock_, [this] { return dataDir; }),
+      downloadManager(DownloadManager::Sources{
+          [this] { return dataDir; }, [this] { return DownloadManager::serverOf(settings); },
+          [this] { return clock_.nowMs(); }, [this] { return checkCharts(); },
+          [] { return data::MainDatabaseHelper::instance().close(); }}),
       lastPositionMs(clock_.nowMs()),
       lastExternalMs(clock_.nowMs() - kExternalReceiverMs),
       gps(Gps::Options{}, clock_),
@@ -466,6 +470,13 @@ platform::Task<void> Storage::checkDataExpiry() {
   auto query = ChartCatalogue::isAnyChartExpired(dataDir, clock_.nowMs());
   const bool expired = co_await query;
   if (alive) chartsExpired = expired;
+}
+
+platform::Task<void> Storage::checkCharts() {
+  auto expiry = checkDataExpiry();
+  co_await expiry;
+  auto exist = checkChartsExist();
+  co_await exist;
 }
 
 platform::Task<void> Storage::loadPlate() {

@@ -159,6 +159,8 @@ class Storage final : public ReceivedDataSink {
   std::string getKey();
   platform::Task<void> checkChartsExist();
   platform::Task<void> checkDataExpiry();
+  // Both checks, as after every download and uninstall.
+  platform::Task<void> checkCharts();
   // Loads the plate `currentPlate` of the airport in "key-current-plate-airport" into the plate
   // fields and bumps plateNotifier.
   platform::Task<void> loadPlate();

@@ -62,8 +62,10 @@ CheckedAddress checkServiceAddress(std::string_view address, Carries carries) {
   }
   a.host = host;
   a.port = g_uri_get_port(uri.get());
-  if (a.scheme == "http" && carries == Carries::userData && !isLoopbackHost(a.host)) {
-    return refused("this service sends the user's data and must be reached over HTTPS");
+  if (a.scheme == "http" && carries != Carries::publicData && !isLoopbackHost(a.host)) {
+    return refused(carries == Carries::userData
+                       ? "this service sends the user's data and must be reached over HTTPS"
+                       : "what this service sends is installed and must be reached over HTTPS");
   }
   a.url = text;
   return a;

@@ -17,8 +17,9 @@
 namespace platform::http {
 
 enum class Carries {
-  publicData,  // nothing of the user's: plain http to any host is the user's choice
-  userData,    // the user's data: https, or plain http to a loopback host only
+  publicData,     // nothing of the user's: plain http to any host is the user's choice
+  userData,       // the user's data: https, or plain http to a loopback host only
+  installedData,  // what the answers hold is installed as the program's own data: the same rule
 };
 
 struct CheckedAddress {

@@ -12,6 +12,8 @@ ToastOverlay::ToastOverlay() {
   label_.set_line_wrap(true);
   label_.set_max_width_chars(60);
   label_.set_justify(Gtk::JUSTIFY_CENTER);
+  icon_.set_no_show_all(true);
+  box_.add(icon_);
   box_.add(label_);
   label_.show();
   add_overlay(box_);
@@ -23,9 +25,15 @@ ToastOverlay::ToastOverlay() {
 
 ToastOverlay::~ToastOverlay() { timer_.disconnect(); }
 
-void ToastOverlay::showToast(const std::string& text, unsigned durationMs) {
+void ToastOverlay::showToast(const std::string& text, unsigned durationMs, const std::string& iconName) {
   timer_.disconnect();
   label_.set_text(text);
+  if (iconName.empty()) {
+    icon_.hide();
+  } else {
+    icon_.set_from_icon_name(iconName, Gtk::ICON_SIZE_BUTTON);
+    icon_.show();
+  }
   box_.show();
   timer_ = Glib::signal_timeout().connect(
       [this] {
@@ -47,8 +55,8 @@ ToastOverlay* ToastOverlay::of(Gtk::Widget& widget) {
   return nullptr;
 }
 
-void showToast(Gtk::Widget& widget, const std::string& text) {
-  if (auto* overlay = ToastOverlay::of(widget)) overlay->showToast(text);
+void showToast(Gtk::Widget& widget, const std::string& text, const std::string& iconName) {
+  if (auto* overlay = ToastOverlay::of(widget)) overlay->showToast(text, ToastOverlay::kDurationMs, iconName);
 }
 
 }  // namespace platform::ui

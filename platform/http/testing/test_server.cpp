@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <stdexcept>
@@ -18,7 +19,11 @@ struct Slow {
   std::chrono::milliseconds interval;
   bool withLength;
 };
-using Route = std::variant<Handler, NeverAnswer, Slow>;
+struct BreakOff {
+  std::string body;
+  std::size_t keep;
+};
+using Route = std::variant<Handler, NeverAnswer, Slow, BreakOff>;
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -82,6 +87,15 @@ struct Drip {
   bool finished = false;
 };
 
+// An answer that breaks off once `keep` body bytes have been written.
+struct Cut {
+  SoupServerMessage* msg = nullptr;  // referenced
+  std::size_t keep = 0;
+  std::size_t written = 0;
+  gulong wroteId = 0;
+  guint idle = 0;
+};
+
 struct TestServer::Impl {
   SoupServer* server = nullptr;
   std::uint16_t port = 0;
@@ -90,6 +104,7 @@ struct TestServer::Impl {
   std::vector<RecordedRequest> requests;
   std::vector<SoupServerMessage*> paused;  // referenced
   std::list<Drip> drips;
+  std::list<Cut> cuts;
 
   static void onRequest(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
     static_cast<Impl*>(data)->handle(msg);
@@ -130,10 +145,46 @@ struct TestServer::Impl {
     } else if (std::holds_alternative<NeverAnswer>(found->second)) {
       paused.push_back(SOUP_SERVER_MESSAGE(g_object_ref(msg)));
       soup_server_message_pause(msg);
+    } else if (const auto* slow = std::get_if<Slow>(&found->second)) {
+      startDrip(msg, *slow);
     } else {
-      const auto& slow = std::get<Slow>(found->second);
-      startDrip(msg, slow);
+      startCut(msg, std::get<BreakOff>(found->second), request.method == "HEAD");
     }
+  }
+
+  void startCut(SoupServerMessage* msg, const BreakOff& cut, bool head) {
+    soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+    soup_message_headers_set_content_length(soup_server_message_get_response_headers(msg),
+                                            static_cast<goffset>(cut.body.size()));
+    if (head) return;
+    const std::size_t keep = std::min(cut.keep, cut.body.size());
+    Cut& c = cuts.emplace_back();
+    c.msg = SOUP_SERVER_MESSAGE(g_object_ref(msg));
+    c.keep = keep;
+    c.wroteId = g_signal_connect(msg, "wrote-body-data", G_CALLBACK(+[](SoupServerMessage*, guint size, gpointer data) {
+                                   auto* cut = static_cast<Cut*>(data);
+                                   cut->written += size;
+                                   if (cut->written >= cut->keep && cut->idle == 0) cut->idle = g_idle_add(onCut, cut);
+                                 }),
+                                 &c);
+    if (keep > 0) {
+      soup_message_body_append(soup_server_message_get_response_body(msg), SOUP_MEMORY_COPY, cut.body.data(), keep);
+    } else {
+      c.idle = g_idle_add(onCut, &c);
+    }
+  }
+
+  // Drops the connection of a cut answer.
+  static gboolean onCut(gpointer data) {
+    auto* cut = static_cast<Cut*>(data);
+    cut->idle = 0;
+    if (cut->wroteId) g_signal_handler_disconnect(cut->msg, cut->wroteId);
+    cut->wroteId = 0;
+    if (GIOStream* stream = soup_server_message_steal_connection(cut->msg)) {
+      g_io_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+    }
+    return G_SOURCE_REMOVE;
   }
 
   void startDrip(SoupServerMessage* msg, const Slow& slow) {
@@ -175,6 +226,10 @@ struct TestServer::Impl {
   }
 
   ~Impl() {
+    for (Cut& cut : cuts) {
+      if (cut.idle) g_source_remove(cut.idle);
+      if (cut.wroteId) g_signal_handler_disconnect(cut.msg, cut.wroteId);
+    }
     for (Drip& drip : drips) {
       if (drip.timer) g_source_remove(drip.timer);
       drip.timer = 0;
@@ -182,6 +237,7 @@ struct TestServer::Impl {
     }
     soup_server_disconnect(server);
     for (Drip& drip : drips) g_object_unref(drip.msg);
+    for (Cut& cut : cuts) g_object_unref(cut.msg);
     for (SoupServerMessage* msg : paused) g_object_unref(msg);
     g_object_unref(server);
   }
@@ -243,6 +299,10 @@ void TestServer::neverAnswer(const std::string& path) { impl_->routes[path] = Ne
 void TestServer::slow(const std::string& path, std::string body, std::size_t chunkSize,
                       std::chrono::milliseconds interval, bool withLength) {
   impl_->routes[path] = Slow{std::move(body), chunkSize, interval, withLength};
+}
+
+void TestServer::breakOff(const std::string& path, std::string body, std::size_t keep) {
+  impl_->routes[path] = BreakOff{std::move(body), keep};
 }
 
 const std::vector<RecordedRequest>& TestServer::requests() const { return impl_->requests; }

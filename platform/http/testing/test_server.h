@@ -59,6 +59,10 @@ class TestServer {
   void slow(const std::string& path, std::string body, std::size_t chunkSize, std::chrono::milliseconds interval,
             bool withLength = true);
 
+  // Answers 200 with the Content-Length of the whole `body`, sends its first `keep` bytes and then
+  // drops the connection: a transfer that breaks off. A HEAD request gets the headers only.
+  void breakOff(const std::string& path, std::string body, std::size_t keep);
+
   const std::vector<RecordedRequest>& requests() const;
   // The requests made to one path, in order.
   std::vector<RecordedRequest> requestsTo(const std::string& path) const;

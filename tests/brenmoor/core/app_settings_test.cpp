@@ -235,7 +235,7 @@ TEST_F(SettingsTest, ServiceHostsHaveDefaultsAndSettingOverrides) {
   EXPECT_EQ(settings_->getServiceUrl(Service::Relay), "");  // not set: no address is known
   EXPECT_EQ(settings_->getServiceUrl(Service::DownloadServer), "");
   runTask(settings_->setServiceHost(Service::DownloadServer, "charts.example.org:8080"));
-  EXPECT_EQ(settings_->getServiceUrl(Service::DownloadServer), "http://charts.example.org:8080");
+  EXPECT_EQ(settings_->getServiceUrl(Service::DownloadServer), "https://charts.example.org:8080");
   runTask(settings_->setServiceHost(Service::AviationWeather, "http://127.0.0.1:4567/"));
   EXPECT_EQ(settings_->getServiceUrl(Service::AviationWeather), "http://127.0.0.1:4567");
   EXPECT_EQ(stored("key-host-aviation-weather"), "http://127.0.0.1:4567/");

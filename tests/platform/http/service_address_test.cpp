@@ -36,8 +36,11 @@ TEST(ServiceAddress, AddressTable) {
       {"http://[::1]:8080", Carries::userData, "http://[::1]:8080", "::1", 8080},
       {"http://charts.example.org:8080", Carries::publicData, "http://charts.example.org:8080",
        "charts.example.org", 8080},
-      // Plain http to anything but this computer, for a service with the user's data.
+      {"http://127.0.0.1:8080", Carries::installedData, "http://127.0.0.1:8080", "127.0.0.1", 8080},
+      // Plain http to anything but this computer, for a service with the user's data or data that
+      // is installed.
       {"http://relay.example.com", Carries::userData, nullptr},
+      {"http://charts.example.org:8080", Carries::installedData, nullptr},
       {"http://10.0.0.1", Carries::userData, nullptr},
       {"http://127.0.0.1.relay.example.com", Carries::userData, nullptr},
       {"http://localhost.relay.example.com", Carries::userData, nullptr},

@@ -54,6 +54,11 @@ TEST_F(UiWidgetsTest, AToastShowsPlainTextAndGoesByItself) {
   showToast(content, "<b>Relay</b> & co");
   EXPECT_TRUE(overlay.showing());
   EXPECT_EQ(overlay.text(), "<b>Relay</b> & co");
+  EXPECT_EQ(overlay.iconName(), "");
+  showToast(content, "with an icon", "dialog-information-symbolic");
+  EXPECT_EQ(overlay.iconName(), "dialog-information-symbolic");
+  showToast(content, "without one");  // the next toast does not keep the icon
+  EXPECT_EQ(overlay.iconName(), "");
   overlay.dismiss();
 
   overlay.showToast("first", 300);
