@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brenmoor/charts/chart_catalogue.h"
+#include "brenmoor/download/download_screen.h"
 #include "brenmoor/info/longpress_screen.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
@@ -60,7 +62,12 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
   table["/notes"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<WritingScreen>(context.storage);
   };
-  // The other routes join as their screens are built: "/download", "/plan_actions".
+  // Chart and database downloads: the drawer, the issues drawer and the introduction open it.
+  table["/download"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<DownloadScreen>(context.storage.downloadManager, context.assetsDir,
+                                            ChartCatalogue::allCharts());
+  };
+  // The other routes join as their screens are built: "/plan_actions".
   return table;
 }
 

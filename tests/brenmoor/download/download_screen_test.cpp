@@ -1,0 +1,303 @@
+// The download screen in a real window under Xvfb, driven by clicks through the X server, over a
+// download manager that talks to a real loopback server: rows and their marks, Start with its
+// toasts, a running job's ring and stop button, the cycle choice, the regions picture, the notice of
+// an unset server, and the drawer's and the introduction's ways in.
+
+#include "brenmoor/download/download_screen.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <handy.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "brenmoor/charts/faa_dates.h"
+#include "brenmoor/core/storage.h"
+#include "brenmoor/data/main_database_helper.h"
+#include "brenmoor/shell/main_app.h"
+#include "brenmoor/shell/main_screen.h"
+#include "brenmoor/shell/onboarding_screen.h"
+#include "platform/async/testing/run_loop.h"
+#include "platform/http/testing/test_server.h"
+#include "platform/ui/toast.h"
+#include "tests/brenmoor/download/zip_support.h"
+#include "tests/platform/ui/ui_test_support.h"
+
+namespace brenmoor {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::runFor;
+using platform::testing::runTask;
+using platform::testing::runUntil;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kNowMs = 1740830400000;  // 2025-03-01 12:00 UTC
+
+class DownloadScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    uitest::initGtk();
+    hdy_init();
+  }
+
+  void SetUp() override {
+    char* dir = g_dir_make_tmp("download-screen-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    root_ = dir;
+    g_free(dir);
+    data_ = root_ / "data";
+    fs::create_directories(data_);
+    server_ = {http_.baseUrl(), ""};
+    manager_ = std::make_unique<DownloadManager>(DownloadManager::Sources{
+        [this] { return data_.string(); }, [this] { return server_; }, [] { return kNowMs; },
+        [] { return platform::Task<void>::ready(); }, [] { return platform::Task<void>::ready(); }});
+    auto databases = std::make_shared<ChartCategory>("Databases", false);
+    databases->charts.push_back(std::make_shared<Chart>("DatabasesT", "databasest"));
+    auto sectional = std::make_shared<ChartCategory>("Sectional", true);
+    for (const char* code : {"NE", "NC", "SE"}) {
+      sectional->charts.push_back(std::make_shared<Chart>(code, std::string(code) + "_SEC"));
+    }
+    categories_ = {databases, sectional};
+    window.set_default_size(800, 700);
+    window.add(toasts);
+  }
+
+  void TearDown() override {
+    for (const auto& chart : manager_->running()) chart->download->stop();
+    EXPECT_TRUE(runUntil([&] { return manager_->total() == 0; }, 10s));
+    close();
+    manager_.reset();
+    fs::remove_all(root_);
+  }
+
+  DownloadScreen& open() {
+    screen_ = std::make_unique<DownloadScreen>(*manager_, std::string(BRENMOOR_SOURCE_DIR) + "/assets", categories_);
+    toasts.add(screen_->widget());
+    window.show_all();
+    EXPECT_TRUE(uitest::settle(window));
+    return *screen_;
+  }
+  void close() {
+    if (!screen_) return;
+    toasts.remove();
+    screen_.reset();
+  }
+
+  void install(const std::string& filename, const std::string& cycle) {
+    ziptest::writeFile(data_ / filename, ziptest::manifest(cycle, {}));
+  }
+  bool expand(DownloadScreen& s, const std::string& name) {
+    Gtk::Expander* e = s.category(name);
+    return e && uitest::placeSettled(*e->get_label_widget()) && uitest::click(*e->get_label_widget()) &&
+           runUntil([&] { return e->get_expanded(); }, 3s);
+  }
+  bool tap(Gtk::Widget& w) { return uitest::placeSettled(w) && uitest::click(w); }
+  static bool hasClass(Gtk::Widget& w, const char* cls) { return w.get_style_context()->has_class(cls); }
+
+  const std::string current = FaaDates::getCurrentCycle(kNowMs);
+  const std::string previous = FaaDates::getCurrentCycle(kNowMs - FaaDates::kCycleMs);
+
+  fs::path root_;
+  fs::path data_;
+  platform::http::testing::TestServer http_;
+  DownloadServer server_;
+  std::unique_ptr<DownloadManager> manager_;
+  DownloadScreenState::Categories categories_;
+  Gtk::Window window;
+  platform::ui::ToastOverlay toasts;
+  std::unique_ptr<DownloadScreen> screen_;
+};
+
+TEST_F(DownloadScreenTest, RowsShowEachItemsStateAndTapsMoveItsMark) {
+  install("databasest", current);
+  install("NE_SEC", current);
+  install("NC_SEC", previous);
+  DownloadScreen& s = open();
+  EXPECT_EQ(s.startButton().get_label(), "Start");
+  EXPECT_FALSE(s.notice().get_visible());
+  DownloadRow* ne = s.row("NE_SEC");
+  DownloadRow* nc = s.row("NC_SEC");
+  ASSERT_TRUE(ne && nc);
+  ASSERT_TRUE(runUntil([&] { return ne->subtitle().get_text() == current + " " + FaaDates::getVersionRange(current); }));
+  ASSERT_TRUE(runUntil([&] { return nc->subtitle().get_text().raw().starts_with(previous); }));
+  EXPECT_TRUE(hasClass(*s.category("Sectional")->get_label_widget(), "brenmoor-chart-red"));
+  EXPECT_TRUE(hasClass(*s.category("Databases")->get_label_widget(), "brenmoor-chart-green"));
+  EXPECT_TRUE(hasClass(ne->icon(), "brenmoor-chart-green"));
+  EXPECT_EQ(ne->icon().get_icon_name(), "object-select-symbolic");
+
+  ASSERT_TRUE(expand(s, "Sectional"));
+  ASSERT_TRUE(tap(ne->tapArea()));
+  EXPECT_EQ(ne->chart()->state, 4);
+  EXPECT_EQ(ne->icon().get_icon_name(), "user-trash-full-symbolic");
+  ASSERT_TRUE(tap(ne->tapArea()));
+  EXPECT_EQ(ne->chart()->state, 3);
+  EXPECT_EQ(ne->icon().get_icon_name(), "folder-download-symbolic");
+  DownloadRow* se = s.row("SE_SEC");
+  ASSERT_TRUE(tap(se->tapArea()));
+  EXPECT_EQ(se->chart()->state, 1);
+  EXPECT_TRUE(hasClass(se->icon(), "brenmoor-chart-grey"));
+
+  EXPECT_EQ(s.cycleButton().get_label(), "This Cycle");
+  ASSERT_TRUE(tap(s.cycleButton()));
+  EXPECT_EQ(s.cycleButton().get_label(), "Next Cycle");
+  EXPECT_TRUE(s.state().nextCycle);
+  ASSERT_TRUE(tap(s.cycleButton()));
+  EXPECT_EQ(s.cycleButton().get_label(), "This Cycle");
+}
+
+TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilItEnds) {
+  install("databasest", current);
+  const std::string zip = ziptest::itemZip("SE_SEC", current, {{"tiles/0/8/70/1.webp", std::string(40000, 't')}});
+  http_.reply(Download::kVersionPath, 200, current);
+  http_.slow(std::string(Download::kArchivePrefix) + current + "/SE_SEC.zip", zip, zip.size() / 100 + 1, 20ms);
+  DownloadScreen& s = open();
+  ASSERT_TRUE(tap(s.startButton()));
+  EXPECT_EQ(toasts.text(), DownloadScreenState::kNothingMarked);
+  EXPECT_EQ(toasts.iconName(), "dialog-information-symbolic");
+
+  ASSERT_TRUE(expand(s, "Sectional"));
+  DownloadRow* se = s.row("SE_SEC");
+  ASSERT_TRUE(tap(se->tapArea()));
+  ASSERT_TRUE(tap(s.startButton()));
+  EXPECT_EQ(toasts.text(), DownloadScreenState::starting(1));
+  ASSERT_TRUE(runUntil([&] { return se->stopButton().get_visible() && se->ringFraction() > 0; }, 10s));
+  EXPECT_EQ(se->subtitle().get_text(), "Downloading");
+  EXPECT_FALSE(se->tapArea().get_sensitive()) << "a running item takes no taps";
+  ASSERT_TRUE(tap(s.startButton()));
+  EXPECT_EQ(toasts.text(), DownloadScreenState::pleaseWait(1));
+
+  ASSERT_TRUE(tap(se->stopButton()));
+  ASSERT_TRUE(runUntil([&] { return se->subtitle().get_text() == "Download Failed"; }, 10s));
+  EXPECT_FALSE(se->stopButton().get_visible());
+  EXPECT_EQ(se->ringFraction(), 0);
+  EXPECT_TRUE(se->tapArea().get_sensitive());
+  EXPECT_EQ(se->chart()->state, 1) << "the mark stays for the next Start";
+
+  // Again, to its end: the row then shows the installed cycle.
+  http_.reply(std::string(Download::kArchivePrefix) + current + "/SE_SEC.zip", 200, zip);
+  ASSERT_TRUE(tap(s.startButton()));
+  ASSERT_TRUE(runUntil([&] { return se->chart()->state == 2; }, 10s));
+  ASSERT_TRUE(runUntil([&] { return se->subtitle().get_text().raw().starts_with(current); }));
+  EXPECT_EQ(se->chart()->progress.value(), 0);
+  EXPECT_TRUE(hasClass(se->icon(), "brenmoor-chart-green"));
+}
+
+TEST_F(DownloadScreenTest, TheRegionsPictureOpensOverTheScreenAndCloses) {
+  DownloadScreen& s = open();
+  EXPECT_FALSE(s.regions().get_visible());
+  ASSERT_TRUE(tap(s.infoButton()));
+  ASSERT_TRUE(runUntil([&] { return uitest::onScreen(s.regions()); }));
+  ASSERT_TRUE(s.regionsView().picture());
+  EXPECT_EQ(s.regions().get_allocated_width(), s.widget().get_allocated_width()) << "over the whole screen";
+  ASSERT_TRUE(uitest::placeSettled(s.regionsView()));
+  const int w = s.regionsView().get_allocated_width();
+  const int h = s.regionsView().get_allocated_height();
+  uitest::drag(s.regionsView(), w / 2.0, h / 2.0, 40, 0);  // at full view a pan moves little
+  s.regionsView().zoomAt(2, w / 2.0, h / 2.0);
+  EXPECT_DOUBLE_EQ(s.regionsView().zoom(), 2);
+  ASSERT_TRUE(tap(s.closeRegions()));
+  EXPECT_TRUE(runUntil([&] { return !s.regions().get_visible(); }));
+
+  // Back closes the picture first, and only then the screen.
+  ASSERT_TRUE(tap(s.infoButton()));
+  ASSERT_TRUE(runUntil([&] { return s.regions().get_visible(); }));
+  EXPECT_EQ(s.regionsView().zoom(), 1) << "each opening shows the whole picture";
+  EXPECT_TRUE(s.onBack());
+  EXPECT_FALSE(s.regions().get_visible());
+  EXPECT_FALSE(s.onBack());
+}
+
+TEST_F(DownloadScreenTest, AnUnsetServerIsNamedAndItsDownloadsFail) {
+  server_ = {};
+  DownloadScreen& s = open();
+  ASSERT_TRUE(s.notice().get_visible());
+  EXPECT_EQ(s.notice().get_text(), DownloadScreenState::kServerNotSet);
+  ASSERT_TRUE(tap(s.startButton()));  // the absent database is fetched, and fails at once
+  DownloadRow* db = s.row("databasest");
+  ASSERT_TRUE(runUntil([&] { return db->subtitle().get_text() == "Download Failed"; }, 10s));
+  EXPECT_EQ(db->chart()->progress.value(), -1);
+}
+
+// A location service that answers at once.
+class StillLocation final : public Storage::LocationService {
+ public:
+  std::unique_ptr<GpsSubscription> getStream() override { return nullptr; }
+  platform::Task<GeoPosition> getLastPosition() override {
+    return platform::Task<GeoPosition>::ready(Gps::centerUSAPosition());
+  }
+  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(true); }
+  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
+  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
+};
+
+// The program's own ways in: the drawer's entry and the introduction's download page.
+class DownloadRouteTest : public DownloadScreenTest {
+ protected:
+  void TearDown() override {
+    app_.reset();
+    runFor(100ms);  // disposed screens go, pending settings writes land
+    storage_.reset();
+    runTask(data::MainDatabaseHelper::instance().setPath(""));
+    DownloadScreenTest::TearDown();
+  }
+
+  void start(bool intro) {
+    Storage::Config c;
+    c.documentsDir = (root_ / "docs").string();
+    c.supportDir = (root_ / "support").string();
+    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
+    c.ports = {0};
+    c.location = std::make_shared<StillLocation>();
+    c.startTimer = false;
+    storage_ = std::make_unique<Storage>(std::move(c));
+    runTask(storage_->init());
+    runTask(storage_->settings.setIntro(intro));
+    runTask(storage_->settings.setSign());
+    auto context = std::make_unique<ShellContext>(*storage_);
+    context->assetsDir = storage_->config().assetsDir;
+    window.remove();
+    window.add(container_);
+    window.show_all();
+    app_ = std::make_unique<MainApp>(container_, std::move(context));
+    ASSERT_TRUE(uitest::settle(window));
+  }
+  DownloadScreen* top() { return dynamic_cast<DownloadScreen*>(app_->navigator().top()); }
+
+  Gtk::Box container_;
+  std::unique_ptr<Storage> storage_;
+  std::unique_ptr<MainApp> app_;
+};
+
+TEST_F(DownloadRouteTest, TheDrawerOpensTheScreenOverTheProgramsCatalogue) {
+  start(false);
+  auto* m = dynamic_cast<MainScreen*>(app_->navigator().top());
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->drawerEntry("Download"), nullptr);
+  EXPECT_TRUE(m->drawerEntry("Download")->get_sensitive());
+  m->drawerEntry("Download")->clicked();
+  ASSERT_TRUE(runUntil([&] { return top() != nullptr; }));
+  EXPECT_EQ(app_->navigator().topName(), "/download");
+  EXPECT_NE(top()->row("databasest"), nullptr);
+  EXPECT_NE(top()->row("PAC_CSUP"), nullptr);
+  EXPECT_TRUE(top()->notice().get_visible()) << "the program's server is not set";
+  ASSERT_TRUE(tap(top()->backButton()));
+  EXPECT_TRUE(runUntil([&] { return app_->navigator().topName() != "/download"; }));
+}
+
+TEST_F(DownloadRouteTest, TheIntroductionsDownloadButtonOpensTheScreen) {
+  start(true);
+  auto* intro = dynamic_cast<OnBoardingScreen*>(app_->navigator().top());
+  ASSERT_NE(intro, nullptr);
+  EXPECT_TRUE(intro->downloadButton().get_sensitive());
+  intro->downloadButton().clicked();
+  EXPECT_TRUE(runUntil([&] { return top() != nullptr; }));
+}
+
+}  // namespace
+}  // namespace brenmoor
