@@ -11,7 +11,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   libsecret-1-dev libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus dbus-x11 x11-utils imagemagick
+  xvfb xauth dbus dbus-x11 x11-utils imagemagick unzip
   geographiclib-tools gpsbabel python3-ephem
   locales fonts-dejavu-core
 )

@@ -23,7 +23,10 @@ struct BreakOff {
   std::string body;
   std::size_t keep;
 };
-using Route = std::variant<Handler, NeverAnswer, Slow, BreakOff>;
+struct FileBody {
+  std::string file;
+};
+using Route = std::variant<Handler, NeverAnswer, Slow, BreakOff, FileBody>;
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -147,6 +150,19 @@ struct TestServer::Impl {
       soup_server_message_pause(msg);
     } else if (const auto* slow = std::get_if<Slow>(&found->second)) {
       startDrip(msg, *slow);
+    } else if (const auto* file = std::get_if<FileBody>(&found->second)) {
+      GError* error = nullptr;
+      GMappedFile* mapped = g_mapped_file_new(file->file.c_str(), FALSE, &error);
+      if (!mapped) {
+        g_clear_error(&error);
+        soup_server_message_set_status(msg, SOUP_STATUS_NOT_FOUND, nullptr);
+        return;
+      }
+      GBytes* bytes = g_mapped_file_get_bytes(mapped);
+      g_mapped_file_unref(mapped);
+      soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
+      soup_message_body_append_bytes(soup_server_message_get_response_body(msg), bytes);
+      g_bytes_unref(bytes);
     } else {
       startCut(msg, std::get<BreakOff>(found->second), request.method == "HEAD");
     }
@@ -299,6 +315,10 @@ void TestServer::neverAnswer(const std::string& path) { impl_->routes[path] = Ne
 void TestServer::slow(const std::string& path, std::string body, std::size_t chunkSize,
                       std::chrono::milliseconds interval, bool withLength) {
   impl_->routes[path] = Slow{std::move(body), chunkSize, interval, withLength};
+}
+
+void TestServer::file(const std::string& path, const std::string& filePath) {
+  impl_->routes[path] = FileBody{filePath};
 }
 
 void TestServer::breakOff(const std::string& path, std::string body, std::size_t keep) {

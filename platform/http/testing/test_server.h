@@ -63,6 +63,9 @@ class TestServer {
   // drops the connection: a transfer that breaks off. A HEAD request gets the headers only.
   void breakOff(const std::string& path, std::string body, std::size_t keep);
 
+  // Answers 200 with the bytes of a file, mapped rather than copied (for large bodies).
+  void file(const std::string& path, const std::string& filePath);
+
   const std::vector<RecordedRequest>& requests() const;
   // The requests made to one path, in order.
   std::vector<RecordedRequest> requestsTo(const std::string& path) const;
