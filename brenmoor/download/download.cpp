@@ -177,14 +177,21 @@ Removed removeListed(const std::string& dataDir, const std::string& item, const 
   return result;
 }
 
-// Awaits a hook of the environment; its failure is logged, never passed on.
-platform::Task<void> runHook(std::function<platform::Task<void>()> hook, std::string what) {
-  if (!hook) co_return;
+// After files were installed or removed: the navigation database's release when main.db changed,
+// then the chart checks, each to its end; nothing once the manager is gone. Failures are logged,
+// never passed on: the files are in place either way.
+platform::Task<void> afterChange(Download::Environment env, bool databaseChanged) {
   try {
-    auto task = hook();
-    co_await task;
+    if (env.alive && databaseChanged && env.databaseReplaced) {
+      auto release = env.databaseReplaced();
+      co_await release;
+    }
+    if (env.alive && env.chartsChanged) {
+      auto check = env.chartsChanged();
+      co_await check;
+    }
   } catch (...) {
-    platform::log::exception(what, std::current_exception(), true);
+    platform::log::exception("after installing or removing charts", std::current_exception(), true);
   }
 }
 
@@ -204,11 +211,15 @@ void Download::stop() {
   request_.cancel();
 }
 
+void Download::beginJob() {
+  cancel = false;
+  request_ = platform::http::CancelHandle();
+}
+
 platform::Task<void> Download::download(std::shared_ptr<Chart> chart, bool nextCycle, Environment env,
                                         Callback callback) {
   auto self = shared_from_this();
-  cancel = false;
-  request_ = platform::http::CancelHandle();
+  beginJob();
   platform::http::RequestOptions options;
   options.cancel = request_;
   const std::string item = chart->filename;
@@ -304,14 +315,8 @@ platform::Task<void> Download::download(std::shared_ptr<Chart> chart, bool nextC
       reporter->report(-1);
       co_return;
     }
-    if (env.alive && installed.databaseReplaced) {
-      auto reopen = runHook(env.databaseReplaced, "reopening the navigation database");
-      co_await reopen;
-    }
-    if (env.alive) {
-      auto check = runHook(env.chartsChanged, "checking the charts");
-      co_await check;
-    }
+    auto after = afterChange(env, installed.databaseReplaced);
+    co_await after;
     reporter->report(100);
   } catch (...) {
     platform::log::exception("downloading " + item, std::current_exception(), true);
@@ -321,8 +326,7 @@ platform::Task<void> Download::download(std::shared_ptr<Chart> chart, bool nextC
 
 platform::Task<void> Download::remove(std::shared_ptr<Chart> chart, Environment env, Callback callback) {
   auto self = shared_from_this();
-  cancel = false;
-  request_ = platform::http::CancelHandle();
+  beginJob();
   const std::string item = chart->filename;
   auto reporter = std::make_shared<Reporter>(Reporter{chart, std::move(callback)});
   reporter->report(0);
@@ -345,14 +349,8 @@ platform::Task<void> Download::remove(std::shared_ptr<Chart> chart, Environment 
     reporter->report(-1);
     co_return;
   }
-  if (env.alive && removed.databaseRemoved) {
-    auto release = runHook(env.databaseReplaced, "releasing the navigation database");
-    co_await release;
-  }
-  if (env.alive) {
-    auto check = runHook(env.chartsChanged, "checking the charts");
-    co_await check;
-  }
+  auto after = afterChange(env, removed.databaseRemoved);
+  co_await after;
   reporter->report(100);
 }
 

@@ -89,6 +89,9 @@ class Download : public std::enable_shared_from_this<Download> {
   static std::string stagingPath(const std::string& dataDir, const std::string& item);
 
  private:
+  // A job begins: the stop flag is cleared, and a fresh handle ends its requests.
+  void beginJob();
+
   platform::http::CancelHandle request_;
 };
 

@@ -4,7 +4,6 @@
 
 #include "brenmoor/download/download_screen_state.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,9 +13,7 @@
 #include <vector>
 
 #include "brenmoor/charts/faa_dates.h"
-#include "platform/async/testing/run_loop.h"
-#include "platform/http/testing/test_server.h"
-#include "tests/brenmoor/download/zip_support.h"
+#include "tests/brenmoor/download/download_support.h"
 
 namespace brenmoor {
 namespace {
@@ -25,36 +22,19 @@ namespace fs = std::filesystem;
 using platform::testing::runUntil;
 using namespace std::chrono_literals;
 
-constexpr std::int64_t kNowMs = 1740830400000;  // 2025-03-01 12:00 UTC
+using downloadtest::kNowMs;
 
-class DownloadScreenStateTest : public ::testing::Test {
+class DownloadScreenStateTest : public ::testing::Test, protected downloadtest::Harness {
  protected:
   void SetUp() override {
-    char* dir = g_dir_make_tmp("download-state-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    data_ = dir;
-    g_free(dir);
-    manager_ = std::make_unique<DownloadManager>(DownloadManager::Sources{
-        [this] { return data_.string(); }, [this] { return DownloadServer{http_.baseUrl(), ""}; },
-        [] { return kNowMs; }, [] { return platform::Task<void>::ready(); },
-        [] { return platform::Task<void>::ready(); }});
-    auto databases = std::make_shared<ChartCategory>("Databases", false);
-    databases->charts.push_back(std::make_shared<Chart>("DatabasesT", "databasest"));
-    auto sectional = std::make_shared<ChartCategory>("Sectional", true);
-    for (const char* code : {"NE", "NC", "NW", "SE", "SC"}) {
-      sectional->charts.push_back(std::make_shared<Chart>(code, std::string(code) + "_SEC"));
-    }
-    categories_ = {databases, sectional};
+    categories_ = smallCatalogue({"NE", "NC", "NW", "SE", "SC"});
     state_ = std::make_unique<DownloadScreenState>(*manager_, categories_);
     state_->onChartRead = [this](const Chart&) { ++reads; };
   }
 
   void TearDown() override {
-    for (const auto& chart : manager_->running()) chart->download->stop();
-    EXPECT_TRUE(runUntil([&] { return manager_->total() == 0; }, 10s));
+    EXPECT_TRUE(stopAll());
     state_.reset();
-    manager_.reset();
-    fs::remove_all(data_);
   }
 
   Chart& item(const std::string& filename) {
@@ -65,9 +45,6 @@ class DownloadScreenStateTest : public ::testing::Test {
     }
     throw std::out_of_range(filename);
   }
-  void install(const std::string& filename, const std::string& cycle) {
-    ziptest::writeFile(data_ / filename, ziptest::manifest(cycle, {}));
-  }
   // Reads every item's state and waits for all of the reads.
   bool readAll() {
     const int before = reads;
@@ -75,13 +52,6 @@ class DownloadScreenStateTest : public ::testing::Test {
     return runUntil([&] { return reads - before == 6; });
   }
 
-  const std::string current = FaaDates::getCurrentCycle(kNowMs);
-  const std::string previous = FaaDates::getCurrentCycle(kNowMs - FaaDates::kCycleMs);
-  const std::string next = FaaDates::getNextCycle(FaaDates::getCurrentCycle(kNowMs));
-
-  fs::path data_;
-  platform::http::testing::TestServer http_;
-  std::unique_ptr<DownloadManager> manager_;
   DownloadScreenState::Categories categories_;
   std::unique_ptr<DownloadScreenState> state_;
   int reads = 0;

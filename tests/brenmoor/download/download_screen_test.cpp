@@ -22,10 +22,8 @@
 #include "brenmoor/shell/main_app.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
-#include "platform/async/testing/run_loop.h"
-#include "platform/http/testing/test_server.h"
 #include "platform/ui/toast.h"
-#include "tests/brenmoor/download/zip_support.h"
+#include "tests/brenmoor/download/download_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
 namespace brenmoor {
@@ -37,9 +35,7 @@ using platform::testing::runTask;
 using platform::testing::runUntil;
 using namespace std::chrono_literals;
 
-constexpr std::int64_t kNowMs = 1740830400000;  // 2025-03-01 12:00 UTC
-
-class DownloadScreenTest : public ::testing::Test {
+class DownloadScreenTest : public ::testing::Test, protected downloadtest::Harness {
  protected:
   static void SetUpTestSuite() {
     uitest::initGtk();
@@ -47,33 +43,14 @@ class DownloadScreenTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    char* dir = g_dir_make_tmp("download-screen-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    root_ = dir;
-    g_free(dir);
-    data_ = root_ / "data";
-    fs::create_directories(data_);
-    server_ = {http_.baseUrl(), ""};
-    manager_ = std::make_unique<DownloadManager>(DownloadManager::Sources{
-        [this] { return data_.string(); }, [this] { return server_; }, [] { return kNowMs; },
-        [] { return platform::Task<void>::ready(); }, [] { return platform::Task<void>::ready(); }});
-    auto databases = std::make_shared<ChartCategory>("Databases", false);
-    databases->charts.push_back(std::make_shared<Chart>("DatabasesT", "databasest"));
-    auto sectional = std::make_shared<ChartCategory>("Sectional", true);
-    for (const char* code : {"NE", "NC", "SE"}) {
-      sectional->charts.push_back(std::make_shared<Chart>(code, std::string(code) + "_SEC"));
-    }
-    categories_ = {databases, sectional};
+    categories_ = smallCatalogue({"NE", "NC", "SE"});
     window.set_default_size(800, 700);
     window.add(toasts);
   }
 
   void TearDown() override {
-    for (const auto& chart : manager_->running()) chart->download->stop();
-    EXPECT_TRUE(runUntil([&] { return manager_->total() == 0; }, 10s));
+    EXPECT_TRUE(stopAll());
     close();
-    manager_.reset();
-    fs::remove_all(root_);
   }
 
   DownloadScreen& open() {
@@ -89,9 +66,6 @@ class DownloadScreenTest : public ::testing::Test {
     screen_.reset();
   }
 
-  void install(const std::string& filename, const std::string& cycle) {
-    ziptest::writeFile(data_ / filename, ziptest::manifest(cycle, {}));
-  }
   bool expand(DownloadScreen& s, const std::string& name) {
     Gtk::Expander* e = s.category(name);
     return e && uitest::placeSettled(*e->get_label_widget()) && uitest::click(*e->get_label_widget()) &&
@@ -100,14 +74,6 @@ class DownloadScreenTest : public ::testing::Test {
   bool tap(Gtk::Widget& w) { return uitest::placeSettled(w) && uitest::click(w); }
   static bool hasClass(Gtk::Widget& w, const char* cls) { return w.get_style_context()->has_class(cls); }
 
-  const std::string current = FaaDates::getCurrentCycle(kNowMs);
-  const std::string previous = FaaDates::getCurrentCycle(kNowMs - FaaDates::kCycleMs);
-
-  fs::path root_;
-  fs::path data_;
-  platform::http::testing::TestServer http_;
-  DownloadServer server_;
-  std::unique_ptr<DownloadManager> manager_;
   DownloadScreenState::Categories categories_;
   Gtk::Window window;
   platform::ui::ToastOverlay toasts;
@@ -155,7 +121,7 @@ TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilI
   install("databasest", current);
   const std::string zip = ziptest::itemZip("SE_SEC", current, {{"tiles/0/8/70/1.webp", std::string(40000, 't')}});
   http_.reply(Download::kVersionPath, 200, current);
-  http_.slow(std::string(Download::kArchivePrefix) + current + "/SE_SEC.zip", zip, zip.size() / 100 + 1, 20ms);
+  http_.slow(archivePath(current, "SE_SEC"), zip, zip.size() / 100 + 1, 20ms);
   DownloadScreen& s = open();
   ASSERT_TRUE(tap(s.startButton()));
   EXPECT_EQ(toasts.text(), DownloadScreenState::kNothingMarked);
@@ -180,7 +146,7 @@ TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilI
   EXPECT_EQ(se->chart()->state, 1) << "the mark stays for the next Start";
 
   // Again, to its end: the row then shows the installed cycle.
-  http_.reply(std::string(Download::kArchivePrefix) + current + "/SE_SEC.zip", 200, zip);
+  http_.reply(archivePath(current, "SE_SEC"), 200, zip);
   ASSERT_TRUE(tap(s.startButton()));
   ASSERT_TRUE(runUntil([&] { return se->chart()->state == 2; }, 10s));
   ASSERT_TRUE(runUntil([&] { return se->subtitle().get_text().raw().starts_with(current); }));

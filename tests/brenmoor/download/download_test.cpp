@@ -2,7 +2,6 @@
 // download with its progress, a stop, failures of every step, updates, uninstalls, unsafe archives
 // and several jobs at once, through the download manager as the download screen drives it.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +15,7 @@
 
 #include "brenmoor/charts/chart_catalogue.h"
 #include "brenmoor/charts/faa_dates.h"
-#include "brenmoor/download/download.h"
-#include "brenmoor/download/download_manager.h"
-#include "platform/async/testing/run_loop.h"
-#include "platform/http/testing/test_server.h"
-#include "tests/brenmoor/download/zip_support.h"
+#include "tests/brenmoor/download/download_support.h"
 
 namespace brenmoor {
 namespace {
@@ -31,46 +26,19 @@ using namespace std::chrono_literals;
 using ziptest::readFile;
 using ziptest::writeFile;
 
-// 2025-03-01 12:00 UTC.
-constexpr std::int64_t kNowMs = 1740830400000;
+using downloadtest::kNowMs;
 
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public ::testing::Test, protected downloadtest::Harness {
  protected:
-  void SetUp() override {
-    char* dir = g_dir_make_tmp("download-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    root_ = dir;
-    g_free(dir);
-    data_ = root_ / "tarlow";
-    fs::create_directories(data_);
-    server_ = {http_.baseUrl(), ""};
-    manager_ = std::make_unique<DownloadManager>(DownloadManager::Sources{
-        [this] { return data_.string(); }, [this] { return server_; }, [] { return kNowMs; },
-        [this] {
-          ++checks;
-          return platform::Task<void>::ready();
-        },
-        [this] {
-          ++reopens;
-          return platform::Task<void>::ready();
-        }});
-    ne_ = track(std::make_shared<Chart>("Northeast", "NE_SEC"));
-  }
-
-  void TearDown() override {
-    manager_.reset();
-    fs::remove_all(root_);
-  }
+  void SetUp() override { ne_ = track(std::make_shared<Chart>("Northeast", "NE_SEC")); }
 
   // The item, with every progress value its row would see.
   std::shared_ptr<Chart> track(std::shared_ptr<Chart> chart) {
-    listeners_.push_back(chart->progress.addListener([this, c = chart.get()] { values[c->filename].push_back(c->progress.value()); }));
+    listeners_.push_back(
+        chart->progress.addListener([this, c = chart.get()] { values[c->filename].push_back(c->progress.value()); }));
     return chart;
   }
 
-  static std::string archivePath(const std::string& cycle, const std::string& item) {
-    return std::string(Download::kArchivePrefix) + cycle + "/" + item + ".zip";
-  }
   void serve(const std::string& cycle, const std::string& item, const std::string& zip) {
     http_.reply(Download::kVersionPath, 200, cycle);
     http_.reply(archivePath(cycle, item), 200, zip);
@@ -85,17 +53,6 @@ class DownloadTest : public ::testing::Test {
     return runUntil([&] { return !manager_->isRunning(*chart); }, 20s);
   }
 
-  // An installation made by hand: the manifest and the files it lists.
-  void installByHand(const std::string& item, const std::string& cycle,
-                     const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<std::string> paths;
-    for (const auto& [name, data] : files) {
-      writeFile(data_ / name, data);
-      paths.push_back(name);
-    }
-    writeFile(data_ / item, ziptest::manifest(cycle, paths));
-  }
-
   // Everything in the data folder, as relative paths of files.
   std::vector<std::string> filesInData() const {
     std::vector<std::string> out;
@@ -106,20 +63,9 @@ class DownloadTest : public ::testing::Test {
     return out;
   }
 
-  const std::string current = FaaDates::getCurrentCycle(kNowMs);
-  const std::string previous = FaaDates::getCurrentCycle(kNowMs - FaaDates::kCycleMs);
-  const std::string next = FaaDates::getNextCycle(FaaDates::getCurrentCycle(kNowMs));
-
-  fs::path root_;
-  fs::path data_;
-  platform::http::testing::TestServer http_;
-  DownloadServer server_;
-  std::unique_ptr<DownloadManager> manager_;
   std::shared_ptr<Chart> ne_;
   std::map<std::string, std::vector<int>> values;
   std::vector<platform::ListenerHandle> listeners_;
-  int checks = 0;
-  int reopens = 0;
 };
 
 std::vector<std::pair<std::string, std::string>> tiles(int count, std::size_t size) {
@@ -264,7 +210,7 @@ TEST_F(DownloadTest, EveryFailureIsDownloadFailedAndLeavesTheInstalledDataAsItWa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(data_);
-    installByHand("NE_SEC", previous, {{"tiles/0/8/1/1.webp", "old tile"}});
+    install("NE_SEC", previous, {{"tiles/0/8/1/1.webp", "old tile"}});
     const auto before = filesInData();
     server_ = {http_.baseUrl(), ""};
     http_.clearRequests();
@@ -285,12 +231,12 @@ TEST_F(DownloadTest, EveryFailureIsDownloadFailedAndLeavesTheInstalledDataAsItWa
 }
 
 TEST_F(DownloadTest, AnUpdateReplacesTheFilesAndRemovesOnlyWhatNoInstalledItemStillLists) {
-  installByHand("NE_SEC", previous,
+  install("NE_SEC", previous,
                 {{"tiles/0/5/9/9.webp", "zoom 5"},
                  {"tiles/0/8/1/1.webp", "old 1"},
                  {"tiles/0/8/1/2.webp", "old 2"},
                  {"tiles/0/8/1/9.webp", "border"}});
-  installByHand("NC_SEC", current, {{"tiles/0/8/1/9.webp", "border"}});
+  install("NC_SEC", current, {{"tiles/0/8/1/9.webp", "border"}});
   serve(current, "NE_SEC",
         ziptest::itemZip("NE_SEC", current, {{"tiles/0/8/1/1.webp", "new 1"}, {"tiles/0/8/1/3.webp", "new 3"}}));
   ASSERT_TRUE(download(ne_));
@@ -341,12 +287,12 @@ TEST_F(DownloadTest, AnArchiveEntryThatWouldLandOutsideTheDataFolderOrIsALinkIsR
 
 TEST_F(DownloadTest, AnUninstallDeletesOnlySafeListedPathsThatNoOtherItemNeeds) {
   writeFile(root_ / "outside.txt", "keep");
-  installByHand("NE_SEC", current,
+  install("NE_SEC", current,
                 {{"tiles/0/5/1/1.webp", "zoom 5"},
                  {"tiles/0/8/1/1.webp", "ours"},
                  {"tiles/0/8/2/1.webp", "in a listed folder"},
                  {"tiles/0/9/1/1.webp", "border"}});
-  installByHand("NC_SEC", current, {{"tiles/0/9/1/1.webp", "border"}});
+  install("NC_SEC", current, {{"tiles/0/9/1/1.webp", "border"}});
   // Lines that name nothing to delete: blank, outside, absolute, the data folder, already gone.
   writeFile(data_ / "NE_SEC",
             ziptest::manifest(current, {"tiles/0/5/1/1.webp", "tiles/0/8/1/1.webp", "", "../outside.txt",
