@@ -23,6 +23,7 @@
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
 #include "platform/ui/toast.h"
+#include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/download/download_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
@@ -34,6 +35,8 @@ using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 using namespace std::chrono_literals;
+
+using downloadtest::kNowMs;
 
 class DownloadScreenTest : public ::testing::Test, protected downloadtest::Harness {
  protected:
@@ -190,18 +193,6 @@ TEST_F(DownloadScreenTest, AnUnsetServerIsNamedAndItsDownloadsFail) {
   EXPECT_EQ(db->chart()->progress.value(), -1);
 }
 
-// A location service that answers at once.
-class StillLocation final : public Storage::LocationService {
- public:
-  std::unique_ptr<GpsSubscription> getStream() override { return nullptr; }
-  platform::Task<GeoPosition> getLastPosition() override {
-    return platform::Task<GeoPosition>::ready(Gps::centerUSAPosition());
-  }
-  platform::Task<bool> isDisabled() override { return platform::Task<bool>::ready(true); }
-  platform::Task<bool> isPermissionDenied() override { return platform::Task<bool>::ready(false); }
-  platform::Task<void> requestPermissions() override { return platform::Task<void>::ready(); }
-};
-
 // The program's own ways in: the drawer's entry and the introduction's download page.
 class DownloadRouteTest : public DownloadScreenTest {
  protected:
@@ -214,14 +205,7 @@ class DownloadRouteTest : public DownloadScreenTest {
   }
 
   void start(bool intro) {
-    Storage::Config c;
-    c.documentsDir = (root_ / "docs").string();
-    c.supportDir = (root_ / "support").string();
-    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
-    c.ports = {0};
-    c.location = std::make_shared<StillLocation>();
-    c.startTimer = false;
-    storage_ = std::make_unique<Storage>(std::move(c));
+    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     runTask(storage_->settings.setIntro(intro));
     runTask(storage_->settings.setSign());
@@ -235,6 +219,7 @@ class DownloadRouteTest : public DownloadScreenTest {
   }
   DownloadScreen* top() { return dynamic_cast<DownloadScreen*>(app_->navigator().top()); }
 
+  platform::FakeClock clock_{kNowMs};
   Gtk::Box container_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<MainApp> app_;
