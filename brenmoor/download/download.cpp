@@ -48,9 +48,14 @@ struct Reporter {
   void grow(double fraction, double step, int cap) {
     if (auto value = thinned(last, fraction, step, cap)) report(*value);
   }
-  // A reporting function for a file worker: each value is handed to the main thread.
+  // A reporting function for a file worker: each value is handed to the main thread. It holds the
+  // reporter weakly, so that nothing of the main thread's is released on the worker.
   static std::function<void(int)> poster(const std::shared_ptr<Reporter>& reporter) {
-    return [reporter](int value) { platform::postToMain([reporter, value] { reporter->report(value); }); };
+    return [weak = std::weak_ptr<Reporter>(reporter)](int value) {
+      platform::postToMain([weak, value] {
+        if (auto r = weak.lock()) r->report(value);
+      });
+    };
   }
 };
 
@@ -218,7 +223,7 @@ void Download::beginJob() {
 
 platform::Task<void> Download::download(std::shared_ptr<Chart> chart, bool nextCycle, Environment env,
                                         Callback callback) {
-  auto self = shared_from_this();
+  auto self = shared_from_this();  // the worker lives as long as its job
   beginJob();
   platform::http::RequestOptions options;
   options.cancel = request_;
@@ -294,9 +299,10 @@ platform::Task<void> Download::download(std::shared_ptr<Chart> chart, bool nextC
     }
     reporter->report(50);
 
-    auto installJob = [zip, dataDir = env.dataDir, item, items = env.items, self, last = reporter->last,
+    // The job awaits the worker, so the flag outlives it.
+    auto installJob = [zip, dataDir = env.dataDir, item, items = env.items, stop = &cancel, last = reporter->last,
                        post = Reporter::poster(reporter)] {
-      return installArchive(zip, dataDir, item, items, self->cancel, last, post);
+      return installArchive(zip, dataDir, item, items, *stop, last, post);
     };
     auto installTask = env.files->run(std::move(installJob));
     Installed installed;
@@ -325,14 +331,14 @@ platform::Task<void> Download::download(std::shared_ptr<Chart> chart, bool nextC
 }
 
 platform::Task<void> Download::remove(std::shared_ptr<Chart> chart, Environment env, Callback callback) {
-  auto self = shared_from_this();
+  auto self = shared_from_this();  // the worker lives as long as its job
   beginJob();
   const std::string item = chart->filename;
   auto reporter = std::make_shared<Reporter>(Reporter{chart, std::move(callback)});
   reporter->report(0);
 
-  auto job = [dataDir = env.dataDir, item, items = env.items, self, post = Reporter::poster(reporter)] {
-    return removeListed(dataDir, item, items, self->cancel, post);
+  auto job = [dataDir = env.dataDir, item, items = env.items, stop = &cancel, post = Reporter::poster(reporter)] {
+    return removeListed(dataDir, item, items, *stop, post);
   };
   auto task = env.files->run(std::move(job));
   Removed removed;
