@@ -1,7 +1,5 @@
 #include "brenmoor/download/download_manager.h"
 
-#include <glib.h>
-
 #include <algorithm>
 
 #include "brenmoor/charts/chart_catalogue.h"
@@ -34,11 +32,6 @@ void setProgress(Chart& chart, int value) {
   }
 }
 
-bool isLoopback(std::string_view host) {
-  if (g_ascii_strcasecmp(std::string(host).c_str(), "localhost") == 0 || host == "::1") return true;
-  return host.starts_with("127.") && g_hostname_is_ip_address(std::string(host).c_str());
-}
-
 }  // namespace
 
 DownloadManager::DownloadManager(Sources sources)
@@ -61,26 +54,8 @@ Download& DownloadManager::workerOf(Chart& chart) {
 
 DownloadServer DownloadManager::serverOf(const AppSettings& settings) {
   if (!settings.isInitialised()) return {};
-  return checkServer(settings.getServiceUrl(Service::DownloadServer));
-}
-
-DownloadServer DownloadManager::checkServer(const std::string& url) {
-  if (url.empty()) return {};
-  GError* error = nullptr;
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, &error);
-  if (!uri) {
-    const std::string text = error ? error->message : "it does not parse";
-    g_clear_error(&error);
-    return {"", "the address does not parse: " + text};
-  }
-  const std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
-  const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  const bool userInfo = g_uri_get_userinfo(uri) != nullptr;
-  g_uri_unref(uri);
-  if (host.empty() || userInfo) return {"", "the address names no plain host"};
-  if (g_ascii_strcasecmp(scheme.c_str(), "https") == 0) return {url, ""};
-  if (g_ascii_strcasecmp(scheme.c_str(), "http") == 0 && isLoopback(host)) return {url, ""};
-  return {"", "archives are fetched over https only"};
+  const auto address = settings.getServiceAddress(Service::DownloadServer);
+  return {address.url, address.problem};
 }
 
 DownloadServer DownloadManager::server() const { return sources_.server ? sources_.server() : DownloadServer{}; }

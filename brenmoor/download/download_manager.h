@@ -72,11 +72,10 @@ class DownloadManager {
   // The item's worker, made on first use.
   static Download& workerOf(Chart& chart);
 
-  // The download server's address from the settings ("key-host-download"): https, or plain http to
-  // this computer's loopback address only; nothing before the settings are loaded.
+  // The download server's address from the settings ("key-host-download"), checked by the rule of
+  // every service address: https, or plain http to this computer only, since its archives are
+  // installed as the program's data; nothing before the settings are loaded.
   static DownloadServer serverOf(const AppSettings& settings);
-  // The same check of a base address ("" is not set, which is no problem of the address).
-  static DownloadServer checkServer(const std::string& url);
 
   // Bumped after each successful download and uninstall.
   platform::Counter finishedNotifier;

@@ -248,7 +248,8 @@ TEST_F(SettingsTest, ServiceHostsHaveDefaultsAndSettingOverrides) {
     const char* url;  // "": refused
   };
   const Case cases[] = {
-      {Service::DownloadServer, "http://charts.example.org", "http://charts.example.org"},
+      {Service::DownloadServer, "http://charts.example.org", ""},  // its archives are installed
+      {Service::DownloadServer, "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
       {Service::StreetTiles, "http://tiles.example.org", "http://tiles.example.org"},
       {Service::AddressSearch, "http://search.example.org", ""},
       {Service::AddressSearch, "search.example.org", "https://search.example.org"},

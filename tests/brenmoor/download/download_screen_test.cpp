@@ -239,6 +239,15 @@ TEST_F(DownloadRouteTest, TheDrawerOpensTheScreenOverTheProgramsCatalogue) {
   EXPECT_TRUE(top()->notice().get_visible()) << "the program's server is not set";
   ASSERT_TRUE(tap(top()->backButton()));
   EXPECT_TRUE(runUntil([&] { return app_->navigator().topName() != "/download"; }));
+
+  // A server over plain http on another computer is refused, and the screen says why.
+  runTask(storage_->settings.setServiceHost(Service::DownloadServer, "http://charts.example.org"));
+  auto pushed = app_->navigator().push("/download");
+  ASSERT_TRUE(runUntil([&] { return top() != nullptr; }));
+  EXPECT_NE(top()->notice().get_text().raw().find("HTTPS"), std::string::npos) << top()->notice().get_text();
+  runTask(storage_->settings.setServiceHost(Service::DownloadServer, "https://charts.example.org"));
+  EXPECT_TRUE(storage_->downloadManager.server().problem.empty());
+  EXPECT_EQ(storage_->downloadManager.server().url, "https://charts.example.org");
 }
 
 TEST_F(DownloadRouteTest, TheIntroductionsDownloadButtonOpensTheScreen) {

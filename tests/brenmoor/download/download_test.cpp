@@ -338,26 +338,6 @@ TEST_F(DownloadTest, OneJobPerItemAndSeveralItemsAtOnce) {
   EXPECT_EQ(readFile(data_ / "tiles/0/8/60/1.webp"), "nc");
 }
 
-TEST(DownloadServerAddress, HttpsOrPlainHttpToThisComputerOnly) {
-  struct Case {
-    const char* url;
-    bool usable;
-  } cases[] = {
-      {"https://charts.example.org", true},  {"https://charts.example.org:8443", true},
-      {"http://127.0.0.1:8080", true},       {"http://localhost:8080", true},
-      {"http://[::1]:8080", true},           {"http://charts.example.org", false},
-      {"http://127.0.0.1.example.org", false}, {"https://user@charts.example.org", false},
-      {"ftp://charts.example.org", false},   {"not an address", false},
-  };
-  for (const auto& c : cases) {
-    const DownloadServer s = DownloadManager::checkServer(c.url);
-    EXPECT_EQ(!s.url.empty(), c.usable) << c.url;
-    EXPECT_EQ(s.problem.empty(), c.usable) << c.url;
-  }
-  EXPECT_TRUE(DownloadManager::checkServer("").url.empty());
-  EXPECT_TRUE(DownloadManager::checkServer("").problem.empty()) << "not set is no problem of the address";
-}
-
 TEST(DownloadAddress, TheCycleIsOnePathComponent) {
   EXPECT_EQ(Download::archiveUrl("https://h", "2503", "NE_SEC"), "https://h/regions//2503/NE_SEC.zip");
   EXPECT_EQ(Download::archiveUrl("https://h", "../x?y", "NE_SEC"), "https://h/regions//..%2Fx%3Fy/NE_SEC.zip");
