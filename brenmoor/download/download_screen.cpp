@@ -1,5 +1,6 @@
 #include "brenmoor/download/download_screen.h"
 
+#include <gdkmm/general.h>
 #include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -256,6 +257,17 @@ void DownloadScreen::build() {
   close_.set_margin_top(8);
   close_.set_margin_end(8);
   close_.signal_clicked().connect([this] { hideMap(); });
+  // The picture fitted whole into the view, centred; the view zooms and pans it.
+  regionsView_.setPainter([this](const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) {
+    if (!regionsPicture_) return;
+    const double pw = regionsPicture_->get_width();
+    const double ph = regionsPicture_->get_height();
+    const double s = std::min(w / pw, h / ph);
+    cr->translate((w - pw * s) / 2, (h - ph * s) / 2);
+    cr->scale(s, s);
+    Gdk::Cairo::set_source_pixbuf(cr, regionsPicture_, 0, 0);
+    cr->paint();
+  });
   regionsBox_.add(regionsView_);
   regionsBox_.add_overlay(close_);
   regions_.add(regionsBox_);
@@ -295,17 +307,17 @@ void DownloadScreen::flipCycle() {
 }
 
 void DownloadScreen::showMap() {
-  if (!regionsView_.picture()) {
+  if (!regionsPicture_) {
     const std::string path = (std::filesystem::path(assetsDir_) / "images" / "regions.jpeg").string();
     try {
-      regionsView_.setPicture(Gdk::Pixbuf::create_from_file(path));
+      regionsPicture_ = Gdk::Pixbuf::create_from_file(path);
     } catch (const Glib::Error& e) {
       platform::log::warning("reading the regions picture: " + std::string(e.what()));
       platform::ui::showToast(root_, "The picture of the regions cannot be shown", kInfoIcon);
       return;
     }
   }
-  regionsView_.reset();
+  regionsView_.resetZoom();
   regionsBox_.show_all();
   regions_.show();
 }

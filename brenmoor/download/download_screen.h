@@ -8,6 +8,7 @@
 // Leaving the screen stops nothing: jobs belong to the manager, and a running job's progress shows
 // again when the screen is opened anew. Main thread only.
 
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
@@ -27,7 +28,7 @@
 #include "platform/notify/value_notifier.h"
 #include "platform/ui/paint_area.h"
 #include "platform/ui/screen.h"
-#include "platform/ui/zoom_view.h"
+#include "platform/ui/zoom_pan_view.h"
 
 namespace brenmoor {
 
@@ -85,7 +86,9 @@ class DownloadScreen : public platform::ui::Screen {
   // The regions picture over the whole screen, and its close button.
   Gtk::Widget& regions() { return regions_; }
   Gtk::Button& closeRegions() { return close_; }
-  platform::ui::ZoomView& regionsView() { return regionsView_; }
+  platform::ui::ZoomPanView& regionsView() { return regionsView_; }
+  // The regions picture once it has been read; none before.
+  const Glib::RefPtr<Gdk::Pixbuf>& regionsPicture() const { return regionsPicture_; }
 
  private:
   void build();
@@ -120,7 +123,8 @@ class DownloadScreen : public platform::ui::Screen {
   std::vector<platform::ListenerHandle> progress_;
   Gtk::EventBox regions_;
   Gtk::Overlay regionsBox_;
-  platform::ui::ZoomView regionsView_;
+  platform::ui::ZoomPanView regionsView_;
+  Glib::RefPtr<Gdk::Pixbuf> regionsPicture_;
   Gtk::Button close_;
 };
 

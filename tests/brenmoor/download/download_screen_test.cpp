@@ -162,21 +162,24 @@ TEST_F(DownloadScreenTest, TheRegionsPictureOpensOverTheScreenAndCloses) {
   EXPECT_FALSE(s.regions().get_visible());
   ASSERT_TRUE(tap(s.infoButton()));
   ASSERT_TRUE(runUntil([&] { return uitest::onScreen(s.regions()); }));
-  ASSERT_TRUE(s.regionsView().picture());
+  ASSERT_TRUE(s.regionsPicture());
   EXPECT_EQ(s.regions().get_allocated_width(), s.widget().get_allocated_width()) << "over the whole screen";
   ASSERT_TRUE(uitest::placeSettled(s.regionsView()));
   const int w = s.regionsView().get_allocated_width();
   const int h = s.regionsView().get_allocated_height();
-  uitest::drag(s.regionsView(), w / 2.0, h / 2.0, 40, 0);  // at full view a pan moves little
-  s.regionsView().zoomAt(2, w / 2.0, h / 2.0);
-  EXPECT_DOUBLE_EQ(s.regionsView().zoom(), 2);
+  // Painted fitted whole: the picture covers the view's middle.
+  auto shot = platform::ui::renderToSurface(
+      [&](const Cairo::RefPtr<Cairo::Context>& cr, double, double) { gtk_widget_draw(GTK_WIDGET(s.regionsView().gobj()), cr->cobj()); }, w, h);
+  EXPECT_NE(platform::ui::pixelAt(shot, w / 2, h / 2), 0u);
+  s.regionsView().zoomAbout(w / 2.0, h / 2.0, 2);
+  EXPECT_DOUBLE_EQ(s.regionsView().transform().scale, 2);
   ASSERT_TRUE(tap(s.closeRegions()));
   EXPECT_TRUE(runUntil([&] { return !s.regions().get_visible(); }));
 
   // Back closes the picture first, and only then the screen.
   ASSERT_TRUE(tap(s.infoButton()));
   ASSERT_TRUE(runUntil([&] { return s.regions().get_visible(); }));
-  EXPECT_EQ(s.regionsView().zoom(), 1) << "each opening shows the whole picture";
+  EXPECT_EQ(s.regionsView().transform().scale, 1) << "each opening shows the whole picture";
   EXPECT_TRUE(s.onBack());
   EXPECT_FALSE(s.regions().get_visible());
   EXPECT_FALSE(s.onBack());

@@ -22,7 +22,6 @@
 #include "platform/ui/swipe_tracker.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/toast.h"
-#include "platform/ui/zoom_view.h"
 #include "tests/platform/ui/ui_test_support.h"
 
 using namespace platform::ui;
@@ -244,49 +243,6 @@ TEST_F(UiWidgetsTest, ThePaintAreaHandsItsWholeAllocationToThePainter) {
   EXPECT_EQ(pixelAt(s, 1, 1), 0x80FF0000u);
   EXPECT_EQ(pixelAt(s, 8, 1), 0u);
   EXPECT_EQ(pixelAt(s, 10, 1), 0u);  // outside
-}
-
-TEST_F(UiWidgetsTest, AZoomViewFitsThePictureAndZoomsAboutThePointerWithinItsBounds) {
-  // 100 × 50: the left half red, the right half blue.
-  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 100, 50);
-  picture->fill(0xFF0000FF);
-  Gdk::Pixbuf::create_subpixbuf(picture, 50, 0, 50, 50)->fill(0x0000FFFF);
-  ZoomView view;
-  view.set_size_request(200, 100);
-  window.add(view);
-  window.show_all();
-  ASSERT_TRUE(uitest::settle(window));
-  ASSERT_EQ(view.get_allocated_width(), 200);
-  ASSERT_EQ(view.get_allocated_height(), 100);
-  view.setPicture(picture);
-  auto frame = [&] {
-    return renderToSurface([&](const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) { view.paint(cr, w, h); },
-                           200, 100);
-  };
-  // Fitted whole: the colours meet in the middle.
-  auto s = frame();
-  EXPECT_EQ(pixelAt(s, 90, 50), 0xFFFF0000u);
-  EXPECT_EQ(pixelAt(s, 110, 50), 0xFF0000FFu);
-
-  // Twice as large about (150, 50): what lay there stays, the edge between the colours moves left.
-  view.zoomAt(2, 150, 50);
-  EXPECT_DOUBLE_EQ(view.zoom(), 2);
-  s = frame();
-  EXPECT_EQ(pixelAt(s, 40, 50), 0xFFFF0000u);
-  EXPECT_EQ(pixelAt(s, 60, 50), 0xFF0000FFu);
-
-  // A pan stops with the picture's edge at the view's centre; the zoom stops at its bounds.
-  view.panBy(-100000, 0);
-  s = frame();
-  EXPECT_EQ(pixelAt(s, 90, 50), 0xFF0000FFu);
-  EXPECT_EQ(pixelAt(s, 150, 50), 0u);
-  view.zoomAt(100, 100, 50);
-  EXPECT_DOUBLE_EQ(view.zoom(), ZoomView::kMaxZoom);
-  view.zoomAt(0.0001, 100, 50);
-  EXPECT_DOUBLE_EQ(view.zoom(), 1);
-  view.reset();
-  s = frame();
-  EXPECT_EQ(pixelAt(s, 90, 50), 0xFFFF0000u);
 }
 
 // --- palette and themes ---
