@@ -8,6 +8,10 @@
 // The screen lives while the tab is shown; destroying it saves the camera. It has no timers of its
 // own: what changes each second rides the shared state's tick, what follows the aircraft its
 // position notifier. Main thread only.
+//
+// Its code lies in three files: map_screen.cpp builds the stack of layers and listens to the shared
+// state, map_markers_view.cpp fills the markers and route layers, map_controls_view.cpp makes the
+// controls over the map with their menus and the issues drawer.
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -123,6 +127,7 @@ class MapScreen : public Gtk::Overlay {
   void makeOnlineLayers();
   std::shared_ptr<platform::map::TileLayer> makeOnlineLayer(const std::string& base, const OnlineTileSource& source,
                                                             std::shared_ptr<platform::map::TileStore> store);
+  // Controls and menus (map_controls_view.cpp).
   void buildControls();
   void buildLayersMenu();
   void buildChartMenu();
@@ -131,7 +136,7 @@ class MapScreen : public Gtk::Overlay {
   void placeOverlays();
   void push(const std::string& route, const std::any& args = {});
 
-  // Listeners.
+  // Listeners (the issues' one with the controls).
   void gpsListen();
   void timeListen();
   void routeListen();
@@ -139,7 +144,7 @@ class MapScreen : public Gtk::Overlay {
   void handleEvent();
   void onLongPress(platform::map::LatLng point);
 
-  // Layer builders.
+  // Layer builders (map_markers_view.cpp).
   void makeTapeLabels();
   void makeRings();
   void makeRouteLines();
