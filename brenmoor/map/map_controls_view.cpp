@@ -143,20 +143,9 @@ void MapScreen::buildControls() {
 
   // The controls' own look over the map: translucent round buttons in the theme's colours, red
   // while a mode is on, and the issues sign on a black disc.
-  platform::ui::Rgba back = palette().surface;
-  back.a = 0.7;
-  const std::string css = ".map-round-button { border-radius: 18px; min-width: 36px; min-height: 36px; padding: 0;"
-                          " background-image: none; background-color: " + back.css() +
-                          "; color: " + palette().primary.css() +
-                          "; }\n"
-                          ".map-round-button.map-button-active { color: rgba(244,67,54,1); }\n"
-                          ".map-translucent-button { background-image: none; background-color: " + back.css() +
-                          "; }\n"
-                          ".map-issues-button { background-image: none; background-color: black; border-radius: 20px;"
-                          " padding: 0; color: rgba(244,67,54,1); }\n";
   auto provider = Gtk::CssProvider::create();
   try {
-    provider->load_from_data(css);
+    provider->load_from_data(platform::ui::mapControlsCss(brightness()));
   } catch (const Glib::Error& e) {
     platform::log::warning("the map's style sheet: " + std::string(e.what()));
   }

@@ -13,6 +13,7 @@
 #include "brenmoor/map/map_painters.h"
 #include "brenmoor/map/map_screen.h"
 #include "platform/log/log.h"
+#include "platform/ui/palette.h"
 
 namespace brenmoor {
 
@@ -23,16 +24,7 @@ using map_view::toLatLng;
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kRed = 0xFFF44336;
-constexpr std::uint32_t kCyanAccent = 0xFF18FFFF;
-constexpr std::uint32_t kPurpleAccent = 0xFFE040FB;
-constexpr std::uint32_t kGrey = 0xFF9E9E9E;
-constexpr std::uint32_t kBrown = 0xFF795548;
-constexpr std::uint32_t kGreen = 0xFF4CAF50;
-constexpr std::uint32_t kPurple = 0xFF9C27B0;
-constexpr std::uint32_t kLabelBackground = 0xA0E040FB;
+const platform::ui::MapPalette& ink() { return platform::ui::MapPalette::get(); }
 
 std::vector<pm::LatLng> toLatLngs(const std::vector<Coordinate>& cs) {
   std::vector<pm::LatLng> out;
@@ -86,10 +78,10 @@ class AttributionLayer : public pm::MapLayer {
     const double x = camera.width - w - 4;
     const double y = camera.height / 2 - h;
     cairo_save(cr);
-    pm::setSourceArgb(cr, 0x99FFFFFF);
+    pm::setSourceArgb(cr, ink().attributionBackground);
     cairo_rectangle(cr, x, y, w, h);
     cairo_fill(cr);
-    drawText(cr, text_, x, y, w, h, 11, PANGO_WEIGHT_NORMAL, kBlack, true);
+    drawText(cr, text_, x, y, w, h, 11, PANGO_WEIGHT_NORMAL, ink().attributionText, true);
     cairo_restore(cr);
   }
 
@@ -103,7 +95,7 @@ pm::Polyline line(std::vector<Coordinate> points, double width, std::uint32_t co
   l.width = width;
   l.color = color;
   l.borderWidth = border;
-  l.borderColor = kBlack;
+  l.borderColor = ink().markOutline;
   return l;
 }
 
@@ -161,7 +153,7 @@ void MapScreen::makeRings() {
     m.rotationRule = pm::MarkerRotation::Upright;
     m.paint = [text](cairo_t* cr, double w, double h) {
       fillCircle(cr, w, h, Constants::bottomNavBarBackgroundColor);
-      drawText(cr, text, 0, 0, w, h, 14, PANGO_WEIGHT_NORMAL, kWhite, true);
+      drawText(cr, text, 0, 0, w, h, 14, PANGO_WEIGHT_NORMAL, ink().markText, true);
     };
     labels.push_back(std::move(m));
   }
@@ -171,9 +163,9 @@ void MapScreen::makeRings() {
 void MapScreen::makeRouteLines() {
   const PlanRoute& route = storage_.route;
   std::vector<pm::Polyline> lines;
-  if (route.pathPassed.size() >= 2) lines.push_back(line(route.pathPassed, 6, kCyanAccent, 1));
-  if (route.pathCurrent.size() >= 2) lines.push_back(line(route.pathCurrent, 4, kPurpleAccent, 2));
-  if (route.pathNext.size() >= 2) lines.push_back(line(route.pathNext, 6, kGrey, 1));
+  if (route.pathPassed.size() >= 2) lines.push_back(line(route.pathPassed, 6, ink().routePassed, 1));
+  if (route.pathCurrent.size() >= 2) lines.push_back(line(route.pathCurrent, 4, ink().routeCurrent, 2));
+  if (route.pathNext.size() >= 2) lines.push_back(line(route.pathNext, 6, ink().routeNext, 1));
 
   std::vector<pm::Marker> labels;
   if (route.currentWaypoint) {
@@ -187,10 +179,10 @@ void MapScreen::makeRouteLines() {
         m.height = 30;
         m.rotationRule = pm::MarkerRotation::Upright;
         const std::string ident = r.ident;
-        const std::uint32_t colour = r.best ? kGreen : kPurple;
+        const std::uint32_t colour = r.best ? ink().markPreferred : ink().markOther;
         m.paint = [ident, colour](cairo_t* cr, double w, double h) {
           fillCircle(cr, w, h, colour);
-          drawText(cr, ident, 0, 0, w, h, 14, PANGO_WEIGHT_NORMAL, kWhite, true);
+          drawText(cr, ident, 0, 0, w, h, 14, PANGO_WEIGHT_NORMAL, ink().markText, true);
         };
         labels.push_back(std::move(m));
       }
@@ -211,7 +203,7 @@ void MapScreen::makeRemainingPath() {
   }
   if (path == remainingPoints_) return;  // the same line: no new layer, no repaint
   remainingPoints_ = path;
-  if (path.size() >= 2) lines.push_back(line(path, 4, kBrown, 2));
+  if (path.size() >= 2) lines.push_back(line(path, 4, ink().routeRemaining, 2));
   remainingPath_->setLines(std::move(lines));
 }
 
@@ -258,7 +250,7 @@ void MapScreen::makeWaypointMarkers() {
     pm::Marker symbol;
     symbol.point = toLatLng(d->coordinate);
     symbol.rotationRule = pm::MarkerRotation::Upright;
-    auto icon = DestinationFactory::getIcon(d->type, dragging ? kRed : kWhite);
+    auto icon = DestinationFactory::getIcon(d->type, dragging ? ink().markDragged : ink().markText);
     symbol.paint = [icon](cairo_t* cr, double w, double h) {
       fillCircle(cr, w, h, Constants::waypointBackgroundColor);
       if (icon) {
@@ -284,12 +276,12 @@ void MapScreen::makeWaypointMarkers() {
     label.alignment = pm::Alignment::BelowRight;
     label.rotationRule = symbols.back().rotationRule;
     const std::string text = Destination::isGps(d->type) ? d->facilityName : d->locationID;
-    const std::uint32_t bg = dragging ? kRed : kLabelBackground;
+    const std::uint32_t bg = dragging ? ink().markDragged : ink().routeLabel;
     label.paint = [text, bg](cairo_t* cr, double w, double h) {
       pm::setSourceArgb(cr, bg);
       cairo_rectangle(cr, 0, 0, w, h);
       cairo_fill(cr);
-      drawText(cr, text, 2, 2, w - 4, h - 4, 14, PANGO_WEIGHT_NORMAL, kWhite, true);
+      drawText(cr, text, 2, 2, w - 4, h - 4, 14, PANGO_WEIGHT_NORMAL, ink().markText, true);
     };
     label.gestures = drag;
     labels.push_back(std::move(label));
@@ -350,10 +342,10 @@ void MapScreen::makeRulerMarkers() {
     m.rotationRule = pm::MarkerRotation::Upright;
     m.paint = [](cairo_t* cr, double w, double h) {
       const double r = std::min(w, h) / 2 - 2;
-      pm::setSourceArgb(cr, 0x80FFFFFF);
+      pm::setSourceArgb(cr, ink().rulerPoint);
       cairo_arc(cr, w / 2, h / 2, r, 0, 2 * std::numbers::pi);
       cairo_fill_preserve(cr);
-      pm::setSourceArgb(cr, kBlack);
+      pm::setSourceArgb(cr, ink().markOutline);
       cairo_set_line_width(cr, 2);
       cairo_stroke(cr);
       const double k = r * 0.5;

@@ -146,20 +146,15 @@ double MapScreen::stripHeight() const {
   return Constants::screenHeightForInstruments(WindowMetrics{windowWidth(), windowHeight(), 0});
 }
 
-namespace {
-std::uint32_t argbOf(const platform::ui::Rgba& c, double alpha) {
-  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-  return (byte(alpha) << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
-}
-}  // namespace
-
-const platform::ui::Palette& MapScreen::palette() const {
+platform::ui::Brightness MapScreen::brightness() const {
   const bool dark = !storage_.themeNotifier || storage_.themeNotifier->value() == AppTheme::dark;
-  return platform::ui::Palette::of(dark ? platform::ui::Brightness::Dark : platform::ui::Brightness::Light);
+  return dark ? platform::ui::Brightness::Dark : platform::ui::Brightness::Light;
 }
 
-std::uint32_t MapScreen::cardColor() const { return argbOf(palette().surface, 0.6); }
-std::uint32_t MapScreen::cardTextColor() const { return argbOf(palette().onSurface, 1.0); }
+const platform::ui::Palette& MapScreen::palette() const { return platform::ui::Palette::of(brightness()); }
+
+std::uint32_t MapScreen::cardColor() const { return palette().surface.argb(0.6); }
+std::uint32_t MapScreen::cardTextColor() const { return palette().onSurface.argb(1.0); }
 
 void MapScreen::push(const std::string& route, const std::any& args) {
   if (hooks_.push) {

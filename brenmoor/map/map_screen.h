@@ -156,6 +156,7 @@ class MapScreen : public Gtk::Overlay {
   double windowWidth() const;
   double windowHeight() const;
   double stripHeight() const;
+  platform::ui::Brightness brightness() const;
   const platform::ui::Palette& palette() const;
   // The theme's card colour at 60 % and the text on it.
   std::uint32_t cardColor() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
@@ -250,6 +251,21 @@ TEST(Palette, TheThemesDifferAndTheStyleSheetCarriesTheirColours) {
     const std::string css = themeCss(b);
     EXPECT_NE(css.find(Palette::of(b).background.css()), std::string::npos);
     EXPECT_NE(css.find("200ms"), std::string::npos);
+  }
+}
+
+TEST_F(UiWidgetsTest, TheMapControlsStyleSheetParsesInBothThemesAndArgbRoundTrips) {
+  for (std::uint32_t argb : {0x80FF0000u, 0xFF336699u, 0x00000000u, 0xA0E040FBu}) {
+    EXPECT_EQ(Rgba::fromArgb(argb).argb(), argb);
+  }
+  EXPECT_EQ((Rgba{1, 0.5, 0, 1}).argb(0.6), 0x99FF8000u);
+  for (auto b : {Brightness::Light, Brightness::Dark}) {
+    const std::string css = mapControlsCss(b);
+    Rgba back = Palette::of(b).surface;
+    back.a = 0.7;
+    EXPECT_NE(css.find(back.css()), std::string::npos) << "translucent buttons in the theme's card colour";
+    auto provider = Gtk::CssProvider::create();
+    EXPECT_NO_THROW(provider->load_from_data(css)) << css;
   }
 }
 
