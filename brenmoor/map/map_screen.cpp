@@ -353,10 +353,17 @@ void MapScreen::handleEvent() {
 }
 
 void MapScreen::onLongPress(pm::LatLng point) {
+  // Latest wins: only the newest long press opens its point, whichever lookup finishes first.
+  const std::uint64_t press = ++longPress_;
+  const Coordinate at = toCoordinate(point);
   std::weak_ptr<Alive> alive = alive_;
-  auto found = data::MainDatabaseHelper::instance().findNear(toCoordinate(point));
-  found.onDone([this, alive, found] {
+  auto found = hooks_.findNear ? hooks_.findNear(at) : data::MainDatabaseHelper::instance().findNear(at);
+  found.onDone([this, alive, found, press] {
     if (alive.expired()) return;  // the screen went away meanwhile
+    if (press != longPress_) {
+      platform::log::debug("map long press: an older lookup finished after a newer press, dropped");
+      return;
+    }
     DestinationList list;
     try {
       list = found.get();
@@ -372,7 +379,7 @@ void MapScreen::onLongPress(pm::LatLng point) {
 namespace {
 class MapTab : public platform::ui::Screen {
  public:
-  MapTab(Storage& storage, std::function<void()> openDrawer) : map_(storage, MapScreen::Hooks{std::move(openDrawer), {}, {}}) {}
+  MapTab(Storage& storage, std::function<void()> openDrawer) : map_(storage, MapScreen::Hooks{std::move(openDrawer), {}, {}, {}}) {}
   Gtk::Widget& widget() override { return map_; }
 
  private:

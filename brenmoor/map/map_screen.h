@@ -24,17 +24,20 @@
 
 #include <any>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "brenmoor/destination/destination.h"
 #include "brenmoor/instruments/map_instruments_widget.h"
 #include "brenmoor/map/map_layers.h"
 #include "brenmoor/map/ruler.h"
 #include "brenmoor/map/warnings_widget.h"
 #include "brenmoor/traffic/traffic_layer_view.h"
+#include "platform/async/task.h"
 #include "platform/http/http_client.h"
 #include "platform/map/map_widget.h"
 #include "platform/map/tile_layer.h"
@@ -58,6 +61,8 @@ class MapScreen : public Gtk::Overlay {
     std::function<void(const std::string& route, const std::any& args)> push;
     // Opens the desktop's location or privacy settings (the issues drawer's GPS rows).
     std::function<void()> openLocationSettings;
+    // What lies near a long-pressed point; none: the navigation database's nearby search.
+    std::function<platform::Task<DestinationList>(Coordinate)> findNear;
   };
 
   explicit MapScreen(Storage& storage, Hooks hooks = {});
@@ -165,6 +170,8 @@ class MapScreen : public Gtk::Overlay {
   Storage& storage_;
   Hooks hooks_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  // Counts the map's long presses; a lookup answers only while its press is the latest.
+  std::uint64_t longPress_ = 0;
 
   // State.
   std::vector<std::string> chartTypes_;

@@ -112,8 +112,9 @@ class MapScreenTest : public ::testing::Test {
     fs::remove_all(root_);
   }
 
-  MapScreen& open() {
+  MapScreen& open(std::function<platform::Task<DestinationList>(Coordinate)> findNear = {}) {
     MapScreen::Hooks hooks;
+    hooks.findNear = std::move(findNear);
     hooks.push = [this](const std::string& route, const std::any& args) {
       pushed_.push_back(route);
       pushedArgs_.push_back(args);
@@ -426,18 +427,62 @@ TEST_F(MapScreenTest, RunwayLinesAndLabelsOfTheAirportFlownTo) {
   for (const auto& l : m.routeLinesLayer()->lines()) EXPECT_NE(l.color, Constants::runwayMapColor);
 }
 
-TEST_F(MapScreenTest, LongPressOpensThePointInformationRoute) {
-  MapScreen& m = open();
+// A long press held past its time at the point, starting at `t` ms of gesture time.
+void longPress(MapScreen& m, pm::Point s, std::int64_t t) {
   auto& g = m.mapWidget().view().gestures();
-  const pm::Point s = screenOf({38.5, -97.5});
-  g.pointerDown(1, s, 0);
-  g.timeReached(700);
-  g.pointerUp(1, s, 800);
+  g.pointerDown(1, s, t);
+  g.timeReached(t + 700);
+  g.pointerUp(1, s, t + 800);
+}
+
+TEST_F(MapScreenTest, LongPressOpensThePointInformationRouteOfTheLatestPress) {
+  MapScreen& m = open();
+  // Two presses before either search has answered: only the second opens its point.
+  longPress(m, screenOf({38.3, -97.8}), 0);
+  longPress(m, screenOf({38.5, -97.5}), 2000);
   ASSERT_TRUE(runUntil([&] { return !pushed_.empty(); }));
+  ASSERT_EQ(pushed_.size(), 1u);
   EXPECT_EQ(pushed_.back(), "/popup");
   const auto& list = std::any_cast<const DestinationList&>(pushedArgs_.back());
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.back()->type, "GPS");
+  EXPECT_NEAR(list.back()->coordinate.latitude, 38.5, 1e-3) << "the point of the second press";
+  EXPECT_NEAR(list.back()->coordinate.longitude, -97.5, 1e-3);
+}
+
+TEST_F(MapScreenTest, AnOlderLongPressAnsweringLastAndOneAnsweringAfterTheScreenAreDropped) {
+  std::vector<platform::Completer<DestinationList>> lookups;
+  std::vector<Coordinate> asked;
+  MapScreen& m = open([&](Coordinate at) {
+    asked.push_back(at);
+    lookups.emplace_back();
+    return lookups.back().task();
+  });
+  auto answer = [](Coordinate at) { return DestinationList{data::MainDatabaseHelper::gpsPoint(at)}; };
+  // Completes a lookup and turns the loop until the screen's own answer to it has run (the
+  // screen's callback was added first, so it runs before this one).
+  auto finish = [&](std::size_t i) {
+    lookups[i].complete(answer(asked[i]));
+    bool after = false;
+    lookups[i].task().onDone([&] { after = true; });
+    ASSERT_TRUE(runUntil([&] { return after; }));
+  };
+
+  longPress(m, screenOf({38.3, -97.8}), 0);
+  longPress(m, screenOf({38.5, -97.5}), 2000);
+  ASSERT_EQ(lookups.size(), 2u);
+  finish(1);
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_NEAR(std::any_cast<const DestinationList&>(pushedArgs_.back()).back()->coordinate.latitude, 38.5, 1e-3);
+  finish(0);
+  EXPECT_EQ(pushed_.size(), 1u) << "the older press, answered last, opens nothing";
+
+  // A press whose answer comes once the screen is gone.
+  longPress(m, screenOf({38.4, -97.6}), 4000);
+  ASSERT_EQ(lookups.size(), 3u);
+  closeScreen();
+  finish(2);
+  EXPECT_EQ(pushed_.size(), 1u);
 }
 
 TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
