@@ -21,11 +21,13 @@
 #include "brenmoor/info/longpress_screen.h"
 #include "brenmoor/core/storage.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/map/geo.h"
 #include "platform/map/tile_store.h"
 #include "platform/ui/navigator.h"
 #include "tests/platform/map/map_test_support.h"
+#include "tests/platform/ui/frame_wait.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -35,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pm = platform::map;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 
@@ -107,7 +108,7 @@ class MapScreenTest : public ::testing::Test {
     closeScreen();
     storage_->stopIO();
     storage_.reset();
-    runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }
@@ -506,18 +507,22 @@ TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
         return false;
       },
       false);
-  // First let the drawing that opening and the first tick asked for come to rest (slow builds take
-  // longer): a quiet 300 ms.
-  for (int quiet = 0; quiet < 20; ++quiet) {
-    draws = 0;
-    runFor(std::chrono::milliseconds(300));
-    if (draws == 0) break;
-  }
-  draws = 0;
+  // First let what opening and the first tick asked for come to rest: no tile still loading, the
+  // server's answers in, and two frames of the window in a row without a draw of the map.
+  ASSERT_TRUE(runUntil(
+      [&] {
+        for (const auto& l : m.stackedLayers()) {
+          if (auto t = std::dynamic_pointer_cast<pm::TileLayer>(l); t && t->pendingCount() > 0) return false;
+        }
+        uitest::roundTrip();  // the server's exposures of the window have come
+        draws = 0;
+        return uitest::frames(*window_, 2) && draws == 0;
+      },
+      std::chrono::seconds(60)));
   for (int i = 0; i < 3; ++i) {
     clock_.advanceMs(1000);
     tick();
-    runFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(uitest::frames(*window_, 2));  // a draw the tick asked for would have come by now
   }
   counting.disconnect();
   EXPECT_EQ(draws, 0) << "an unchanged map is not repainted every second";
