@@ -519,13 +519,24 @@ TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
         return uitest::frames(*window_, 2) && draws == 0;
       },
       std::chrono::seconds(60)));
-  for (int i = 0; i < 3; ++i) {
+  // Three ticks counted: a tick during which another test's window uncovered this one (and so
+  // made it draw) is not counted and is followed by another.
+  uitest::ExposureCounter exposures;
+  int counted = 0, drawnOnTicks = 0;
+  for (int i = 0; counted < 3 && i < 30; ++i) {
+    const int exposuresBefore = exposures.count();
+    draws = 0;
     clock_.advanceMs(1000);
     tick();
     ASSERT_TRUE(uitest::frames(*window_, 2));  // a draw the tick asked for would have come by now
+    uitest::roundTrip();                         // and so would the server's report of an exposure
+    if (exposures.count() != exposuresBefore) continue;
+    ++counted;
+    drawnOnTicks += draws;
   }
   counting.disconnect();
-  EXPECT_EQ(draws, 0) << "an unchanged map is not repainted every second";
+  ASSERT_EQ(counted, 3);
+  EXPECT_EQ(drawnOnTicks, 0) << "an unchanged map is not repainted every second";
 
   // The aircraft moves off the old line: from the next tick the line starts from its new place
   // (the tick's listeners run before the tick publishes the new position).

@@ -4,6 +4,7 @@
 // keyboard is ui_test_support.h.
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gtkmm/widget.h>
 
 #include <chrono>
@@ -35,5 +36,31 @@ inline bool frames(Gtk::Widget& widget, int count = 1, std::chrono::milliseconds
   g_signal_handler_disconnect(clock, handler);
   return ok;
 }
+
+// Counts the exposures the X server reports while it lives: another program's window moving off or
+// closing over this program's windows makes them draw again, which the program did not ask for.
+// (Test windows open at the screen's corner, one over the other, without a window manager.)
+class ExposureCounter {
+ public:
+  ExposureCounter() {
+    gdk_event_handler_set(
+        +[](GdkEvent* event, gpointer self) {
+          if (event->type == GDK_EXPOSE) ++static_cast<ExposureCounter*>(self)->count_;
+          gtk_main_do_event(event);
+        },
+        this, nullptr);
+  }
+  // Back to the toolkit's own dispatch, as gtk_init set it.
+  ~ExposureCounter() {
+    gdk_event_handler_set(+[](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+  }
+  ExposureCounter(const ExposureCounter&) = delete;
+  ExposureCounter& operator=(const ExposureCounter&) = delete;
+
+  int count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
 
 }  // namespace uitest
