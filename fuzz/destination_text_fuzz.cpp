@@ -4,6 +4,12 @@
 //   R|LEIdent|LELatitude|LELongitude|HEIdent|HELatitude|HELongitude|LEHeadingT|Length|LEPattern|HEPattern
 //   F|Type|Freq        A|Type|Frequency1|Telephone1
 // A field "~" is NULL; a row with fewer fields lacks the rest.
+//
+// Every destination made starts its magnetic-variation lookup, whose answer comes through the main
+// loop; the harness turns the loop after each input so that no answer (and nothing it holds) stays
+// queued from one input to the next.
+#include <glib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -49,15 +55,8 @@ Row rowOf(const std::vector<std::string_view>& fields, const std::vector<const c
   return row;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool unitsSet = [] {
-    brenmoor::GeoCalculations::instance().setUnits(std::make_shared<brenmoor::UnitConversion>("Maritime"));
-    return true;
-  }();
-  (void)unitsSet;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+void check(std::string_view text) {
+  const std::size_t size = text.size();
 
   if (const auto c = brenmoor::Destination::tryParseSexagesimal(text)) {
     require(std::fabs(c->latitude) <= 90 && std::fabs(c->longitude) <= 180, "a coordinate out of range", text);
@@ -97,5 +96,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int best = 0;
   for (const auto& r : lines2) best += r.best ? 1 : 0;
   require(best <= 1, "more than one preferred runway end", text);
+}
+
+// Dispatches what the input left on the main loop: without a navigation database every lookup has
+// answered already, so nothing may stay pending afterwards.
+void turnMainLoop(std::string_view text) {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  require(!g_main_context_pending(nullptr), "work left on the main loop after the input", text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool unitsSet = [] {
+    brenmoor::GeoCalculations::instance().setUnits(std::make_shared<brenmoor::UnitConversion>("Maritime"));
+    return true;
+  }();
+  (void)unitsSet;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  check(text);
+  turnMainLoop(text);
   return 0;
 }
+

@@ -8,6 +8,10 @@
 // The screen lives while the tab is shown; destroying it saves the camera. It has no timers of its
 // own: what changes each second rides the shared state's tick, what follows the aircraft its
 // position notifier. Main thread only.
+//
+// Its code lies in three files: map_screen.cpp builds the stack of layers and listens to the shared
+// state, map_markers_view.cpp fills the markers and route layers, map_controls_view.cpp makes the
+// controls over the map with their menus and the issues drawer.
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -20,17 +24,20 @@
 
 #include <any>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "brenmoor/destination/destination.h"
 #include "brenmoor/instruments/map_instruments_widget.h"
 #include "brenmoor/map/map_layers.h"
 #include "brenmoor/map/ruler.h"
 #include "brenmoor/map/warnings_widget.h"
 #include "brenmoor/traffic/traffic_layer_view.h"
+#include "platform/async/task.h"
 #include "platform/http/http_client.h"
 #include "platform/map/map_widget.h"
 #include "platform/map/tile_layer.h"
@@ -54,6 +61,8 @@ class MapScreen : public Gtk::Overlay {
     std::function<void(const std::string& route, const std::any& args)> push;
     // Opens the desktop's location or privacy settings (the issues drawer's GPS rows).
     std::function<void()> openLocationSettings;
+    // What lies near a long-pressed point; none: the navigation database's nearby search.
+    std::function<platform::Task<DestinationList>(Coordinate)> findNear;
   };
 
   explicit MapScreen(Storage& storage, Hooks hooks = {});
@@ -123,6 +132,7 @@ class MapScreen : public Gtk::Overlay {
   void makeOnlineLayers();
   std::shared_ptr<platform::map::TileLayer> makeOnlineLayer(const std::string& base, const OnlineTileSource& source,
                                                             std::shared_ptr<platform::map::TileStore> store);
+  // Controls and menus (map_controls_view.cpp).
   void buildControls();
   void buildLayersMenu();
   void buildChartMenu();
@@ -131,7 +141,7 @@ class MapScreen : public Gtk::Overlay {
   void placeOverlays();
   void push(const std::string& route, const std::any& args = {});
 
-  // Listeners.
+  // Listeners (the issues' one with the controls).
   void gpsListen();
   void timeListen();
   void routeListen();
@@ -139,7 +149,7 @@ class MapScreen : public Gtk::Overlay {
   void handleEvent();
   void onLongPress(platform::map::LatLng point);
 
-  // Layer builders.
+  // Layer builders (map_markers_view.cpp).
   void makeTapeLabels();
   void makeRings();
   void makeRouteLines();
@@ -151,6 +161,7 @@ class MapScreen : public Gtk::Overlay {
   double windowWidth() const;
   double windowHeight() const;
   double stripHeight() const;
+  platform::ui::Brightness brightness() const;
   const platform::ui::Palette& palette() const;
   // The theme's card colour at 60 % and the text on it.
   std::uint32_t cardColor() const;
@@ -159,6 +170,8 @@ class MapScreen : public Gtk::Overlay {
   Storage& storage_;
   Hooks hooks_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  // Counts the map's long presses; a lookup answers only while its press is the latest.
+  std::uint64_t longPress_ = 0;
 
   // State.
   std::vector<std::string> chartTypes_;

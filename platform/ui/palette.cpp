@@ -12,6 +12,11 @@ int channel(double v) { return static_cast<int>(std::lround(std::fmin(std::fmax(
 
 }  // namespace
 
+std::uint32_t Rgba::argb(double alpha) const {
+  return (static_cast<std::uint32_t>(channel(alpha)) << 24) | (static_cast<std::uint32_t>(channel(r)) << 16) |
+         (static_cast<std::uint32_t>(channel(g)) << 8) | static_cast<std::uint32_t>(channel(b));
+}
+
 std::string Rgba::css() const {
   // fmt formats without the user's locale, so "0.5" stays "0.5" under de_DE.
   return fmt::format("rgba({},{},{},{:.3f})", channel(r), channel(g), channel(b), std::fmin(std::fmax(a, 0.0), 1.0));
@@ -35,6 +40,29 @@ const Palette& Palette::dark() {
       Rgba::fromArgb(0xFFFFFFFF), Rgba::fromArgb(0xFF000000),
   };
   return p;
+}
+
+const MapPalette& MapPalette::get() {
+  static const MapPalette p{};
+  return p;
+}
+
+std::string mapControlsCss(Brightness brightness) {
+  const Palette& p = Palette::of(brightness);
+  const MapPalette& m = MapPalette::get();
+  Rgba back = p.surface;
+  back.a = 0.7;
+  return fmt::format(
+      R"css(
+.map-round-button {{ border-radius: 18px; min-width: 36px; min-height: 36px; padding: 0;
+  background-image: none; background-color: {back}; color: {primary}; }}
+.map-round-button.map-button-active {{ color: {active}; }}
+.map-translucent-button {{ background-image: none; background-color: {back}; }}
+.map-issues-button {{ background-image: none; background-color: {disc}; border-radius: 20px; padding: 0;
+  color: {active}; }}
+)css",
+      fmt::arg("back", back.css()), fmt::arg("primary", p.primary.css()),
+      fmt::arg("active", Rgba::fromArgb(m.markDragged).css()), fmt::arg("disc", Rgba::fromArgb(m.issuesDisc).css()));
 }
 
 std::string themeCss(Brightness brightness) {

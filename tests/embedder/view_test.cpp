@@ -213,7 +213,7 @@ TEST_F(ViewTest, AfterTheViewIsGoneAnswersAndCallsGoNowhere) {
   destroyView();
   EXPECT_EQ(destroyed_, 1);
   api->invoke_method(api->binding, "test/echo", "echo", "null", onReply, &late);
-  platform::testing::runFor(std::chrono::milliseconds(100));
+  platform::testing::runPending();  // whatever was queued for the view has had its turn
   EXPECT_FALSE(held.arrived);
   EXPECT_FALSE(queued.arrived);
   EXPECT_FALSE(late.arrived);

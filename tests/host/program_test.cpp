@@ -3,10 +3,12 @@
 // lib/libbrenmoor_app.so: it writes one JSON line about what it was given and closes its window when
 // its stdin ends. One case starts the real build/brenmoor with the real app library.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,16 +139,20 @@ class Child {
 
   // The exit status, or nothing when the child has not ended in time.
   std::optional<int> wait(std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
+    if (!started_ || reaped_) return std::nullopt;
+    // The child's end makes its process descriptor readable.
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (fd < 0) {
+      ADD_FAILURE() << "no process descriptor for the child: " << g_strerror(errno);
+      return std::nullopt;
     }
-    return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(limit.count()));
+    close(fd);
+    int status = 0;
+    if (ready <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   void terminate() {

@@ -2,16 +2,21 @@
 // data folder, the user and weather databases and the tile-store folders, stores the start-up
 // settings, and keeps running on an idle main loop.
 
+#include <errno.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,13 +29,44 @@ using namespace std::chrono_literals;
 
 const std::string kBuild = BRENMOOR_BUILD_DIR;
 
-bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(100ms);
+// Waits until pred() holds, looking again each time something changes in a folder under `root`
+// (made, written, moved, removed), or the limit passes. New folders are watched as they appear.
+bool waitFor(const fs::path& root, const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << "no file change notification: " << g_strerror(errno);
+    return pred();
   }
-  return pred();
+  std::set<fs::path> watched;
+  auto watchAll = [&] {
+    std::error_code ec;
+    std::vector<fs::path> folders{root};
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec)) folders.push_back(it->path());
+    }
+    for (const auto& f : folders) {
+      if (watched.insert(f).second) {
+        inotify_add_watch(fd, f.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE);
+      }
+    }
+  };
+  const auto end = std::chrono::steady_clock::now() + limit;
+  bool held = false;
+  for (;;) {
+    watchAll();  // before looking, so that no change after the look goes unseen
+    if ((held = pred())) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) > 0) {
+      char events[4096];
+      while (read(fd, events, sizeof events) > 0) {
+      }
+    }
+  }
+  close(fd);
+  return held;
 }
 
 // The stored text of a setting, read straight from the file; "" when absent or unreadable.
@@ -111,14 +147,14 @@ TEST_F(Startup, FreshHomeGetsItsDataFolderDatabasesAndCaches) {
   startProgram();
   const fs::path data = home_ / "Documents" / "tarlow";
   const fs::path support = home_ / ".local" / "share" / "com.olvenbury.brenmoor";
-  ASSERT_TRUE(waitFor([&] { return fs::exists(data / "user.db") && fs::exists(data / "weather.db"); }, 30s))
+  ASSERT_TRUE(waitFor(home_, [&] { return fs::exists(data / "user.db") && fs::exists(data / "weather.db"); }, 30s))
       << "no databases in " << data;
   EXPECT_FALSE(fs::exists(data / "main.db")) << "the navigation database is downloaded, not made";
   for (const char* f : {"osm", "openaip", "topo", "radar0", "radar1", "radar2", "radar3", "radar4"}) {
-    EXPECT_TRUE(waitFor([&] { return fs::is_directory(support / f); }, 10s)) << f;
+    EXPECT_TRUE(waitFor(home_, [&] { return fs::is_directory(support / f); }, 10s)) << f;
   }
   // The start-up's map camera: the fallback position (no location service here) at zoom 10.
-  EXPECT_TRUE(waitFor([&] { return storedSetting(data / "user.db", "key-chart-zoom") == "10.0"; }, 10s));
+  EXPECT_TRUE(waitFor(home_, [&] { return storedSetting(data / "user.db", "key-chart-zoom") == "10.0"; }, 10s));
   EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-latitude"), "38.0");
   EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-longitude"), "-97.0");
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -45,11 +46,36 @@ bool makeMp3(const std::string& path, int frames, const char* wave = "sine") {
   return ok;
 }
 
+// Buffers that have reached a test sink. The players' sinks are fakesinks that signal each buffer
+// they render (on the streaming thread); one hook on the signal counts them all.
+std::atomic<int> renderedBuffers{0};
+
+void countRenderedBuffers() {
+  GstElementFactory* factory = gst_element_factory_find("fakesink");
+  if (factory == nullptr) return;
+  auto* loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)));
+  gst_object_unref(factory);
+  if (loaded == nullptr) return;
+  const GType type = gst_element_factory_get_element_type(loaded);
+  gst_object_unref(loaded);
+  g_type_class_ref(type);  // its signals exist once the class is made; kept for the run
+  const guint handoff = g_signal_lookup("handoff", type);
+  if (handoff == 0) return;
+  g_signal_add_emission_hook(
+      handoff, 0,
+      +[](GSignalInvocationHint*, guint, const GValue*, gpointer) -> gboolean {
+        ++renderedBuffers;
+        return TRUE;
+      },
+      nullptr, nullptr);
+}
+
 class AudioPlayerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     gtk_init(nullptr, nullptr);
     gst_init(nullptr, nullptr);
+    countRenderedBuffers();
     root_ = g_dir_make_tmp("audio-plugin-XXXXXX", nullptr);
     assets_ = std::string(root_) + "/assets";
     g_mkdir_with_parents((assets_ + "/audio/traffic_alerts").c_str(), 0700);
@@ -107,8 +133,9 @@ TEST_F(AudioPlayerTest, TwoPlayersTakeTurns) {
 
 TEST_F(AudioPlayerTest, StopEndsThePlayingClip) {
   Reply playing;
+  const int before = renderedBuffers;
   send("play", {{"asset", "assets/audio/traffic_alerts/long.mp3"}, {"player", "A"}}, &playing);
-  platform::testing::runFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(runUntil([&] { return renderedBuffers > before; }, std::chrono::seconds(20)));  // it plays
   ASSERT_FALSE(playing.arrived) << "a clip of about 20 s cannot be over yet";
   EXPECT_EQ(call("stop", {{"player", "A"}}), json({{"result", nullptr}}));
   ASSERT_TRUE(runUntil([&] { return playing.arrived; }));
@@ -119,8 +146,9 @@ TEST_F(AudioPlayerTest, StopEndsThePlayingClip) {
 
 TEST_F(AudioPlayerTest, ANewerPlayOnTheSamePlayerEndsTheOlderOne) {
   Reply first;
+  const int before = renderedBuffers;
   send("play", {{"asset", "assets/audio/traffic_alerts/long.mp3"}}, &first);
-  platform::testing::runFor(std::chrono::milliseconds(300));
+  ASSERT_TRUE(runUntil([&] { return renderedBuffers > before; }, std::chrono::seconds(20)));  // it plays
   EXPECT_EQ(call("play", {{"asset", "assets/audio/traffic_alerts/short.mp3"}}), kCompleted);
   ASSERT_TRUE(first.arrived);
   EXPECT_EQ(first.value, kStopped);
@@ -174,12 +202,13 @@ TEST_F(AudioPlayerTest, TheDesktopOutputAnswersEvenWithoutASoundDevice) {
 
 TEST_F(AudioPlayerTest, DestroyingTheViewWhilePlayingIsSafe) {
   Reply playing;
+  const int before = renderedBuffers;
   send("play", {{"asset", "assets/audio/traffic_alerts/long.mp3"}}, &playing);
-  platform::testing::runFor(std::chrono::milliseconds(200));
+  ASSERT_TRUE(runUntil([&] { return renderedBuffers > before; }, std::chrono::seconds(20)));  // it plays
   gtk_widget_destroy(GTK_WIDGET(view_));
   g_object_unref(view_);
   view_ = nullptr;
-  platform::testing::runFor(std::chrono::milliseconds(200));
+  platform::testing::runPending();  // what the stopped player left for the loop has run
   EXPECT_FALSE(playing.arrived);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A view of the stand-in app library with the audio plug-in registered to sound into a fake,
 // clocked sink, for tests that play clips through the plug-in's channel. Needs BRENMOOR_TEST_APP.
+// The sink signals each buffer it renders ("handoff"), so a test can tell that a clip is playing.
 
 #include <gtk/gtk.h>
 
@@ -25,7 +26,7 @@ inline BrenmoorView* makeFakeAudioView(const std::string& assets) {
   g_object_unref(project);
   BrenmoorPluginRegistrar* registrar =
       brenmoor_plugin_registry_get_registrar_for_plugin(brenmoor_view_get_registry(view), audio_player::kRegistrarName);
-  audio_player::registerWithAudioSink(registrar, "fakesink sync=true");
+  audio_player::registerWithAudioSink(registrar, "fakesink sync=true signal-handoffs=true");
   g_object_unref(registrar);
   if (!platform::testing::runUntil([&] { return test_app_entry_count() > before; })) {
     gtk_widget_destroy(GTK_WIDGET(view));

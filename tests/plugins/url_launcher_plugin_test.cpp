@@ -34,7 +34,9 @@ const std::string kHome = [] {
   std::string home = dir;
   g_free(dir);
   for (const char* sub : {"/data/applications", "/config", "/none"}) g_mkdir_with_parents((home + sub).c_str(), 0700);
-  const std::string script = write(home + "/open.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + home +
+  // Each address given is also added to "launched", one a line.
+  const std::string script = write(home + "/open.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + home +
+                                                          "/launched\"\nprintf '%s' \"$1\" > \"" + home +
                                                           "/opened.part\" && mv \"" + home + "/opened.part\" \"" +
                                                           home + "/opened\"\n");
   g_chmod(script.c_str(), 0700);
@@ -133,15 +135,24 @@ TEST_F(UrlLauncherTest, RefusesWhatIsNoWebAddress) {
       {"canLaunch", R"({"url":"https://example.org"})", "not_implemented"},
   };
   const std::string opened = kHome + "/opened";
+  const std::string launched = kHome + "/launched";
   g_unlink(opened.c_str());
+  g_unlink(launched.c_str());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const json reply = call(c.method, c.args);
     ASSERT_TRUE(reply.contains("error")) << reply.dump();
     EXPECT_EQ(reply["error"]["code"], c.code);
   }
-  platform::testing::runFor(std::chrono::milliseconds(200));
-  EXPECT_FALSE(g_file_test(opened.c_str(), G_FILE_TEST_EXISTS));
+  // A web address after them: once the handler has written it down, any handler started for the
+  // refused ones (earlier) would have had its turn.
+  const std::string control = "https://example.org/after";
+  EXPECT_EQ(call("launch", json{{"url", control}}.dump()), json({{"result", true}}));
+  ASSERT_TRUE(runUntil([&] { return g_file_test(opened.c_str(), G_FILE_TEST_EXISTS); }));
+  gchar* text = nullptr;
+  ASSERT_TRUE(g_file_get_contents(launched.c_str(), &text, nullptr, nullptr));
+  EXPECT_EQ(std::string(text), control + "\n") << "only the web address was handed to the handler";
+  g_free(text);
 }
 
 }  // namespace

@@ -23,4 +23,10 @@ void runFor(std::chrono::milliseconds time) {
   runUntil([&] { return g_get_monotonic_time() >= end; }, time + std::chrono::milliseconds(50));
 }
 
+void runPending() {
+  // Bounded, so that a source that is always ready cannot hold the caller here.
+  for (int i = 0; i < 100000 && g_main_context_iteration(g_main_context_default(), FALSE); ++i) {
+  }
+}
+
 }  // namespace platform::testing

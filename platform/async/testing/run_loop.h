@@ -15,6 +15,10 @@ bool runUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit
 // Turns the loop for about the given time, dispatching whatever is due.
 void runFor(std::chrono::milliseconds time);
 
+// Dispatches everything that is due now (posted callbacks, ready sources), waiting for nothing that
+// is still to come.
+void runPending();
+
 // Runs the loop until the task has finished and returns its result (rethrowing its exception).
 // Throws std::runtime_error when the limit passes first.
 template <typename T>

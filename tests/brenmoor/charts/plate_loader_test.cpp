@@ -192,7 +192,7 @@ TEST(PlateLoader, OverlappingLoadsKeepTheNewest) {
   auto listener = f.loader.plateNotifier.addListener([&] { ++notified; });
   f.heldAirports["KSLOW"].complete(std::make_shared<Destination>("KSLOW", "AIRPORT", "Slow", Coordinate{1, 2}));
   runTask(first);
-  platform::testing::runFor(std::chrono::milliseconds(50));
+  platform::testing::runPending();  // whatever the overtaken load left behind has run
 
   // Nothing of the overtaken load reached the fields, and it told nobody.
   EXPECT_EQ(notified, 0);
@@ -210,7 +210,7 @@ TEST(PlateLoader, OvertakenLoadCompletesWithTheNewest) {
   auto first = f.loader.loadPlate("KSLOW", "OLD");
   auto second = f.loader.loadPlate("KHELD", "NEW");
   f.heldAirports["KSLOW"].complete(nullptr);
-  platform::testing::runFor(std::chrono::milliseconds(50));
+  platform::testing::runPending();  // the first load has gone on as far as it can
   // The overtaken load does not finish before the plate on screen is the newest one.
   EXPECT_FALSE(first.done());
   f.heldAirports["KHELD"].complete(nullptr);

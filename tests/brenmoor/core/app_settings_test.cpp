@@ -277,14 +277,12 @@ TEST_F(SettingsTest, ServiceHostsHaveDefaultsAndSettingOverrides) {
 }
 
 TEST_F(SettingsTest, SecretsStayOutOfTheUserDatabaseAndLastForTheRun) {
-  const auto started = std::chrono::steady_clock::now();
+  // Without a Secret Service every call gives up within its bound (bench/desktop_services_bench).
   EXPECT_EQ(runTask(settings_->getOverlayApiKey()), "");
   runTask(settings_->setOverlayApiKey("0123456789abcdef0123456789abcdef"));
   runTask(settings_->setRouteFinderPassword("p'w\"d"));
   EXPECT_EQ(runTask(settings_->getOverlayApiKey()), "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(runTask(settings_->getRouteFinderPassword()), "p'w\"d");
-  // Without a Secret Service every call gives up within its bound.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
   platform::db::DbWorker::drain();
   auto db = runTask(helper_->database());

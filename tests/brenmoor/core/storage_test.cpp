@@ -31,6 +31,7 @@
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
 
@@ -123,7 +124,7 @@ class StorageTest : public ::testing::Test {
   }
   void TearDown() override {
     storage_.reset();
-    platform::testing::runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }

@@ -20,7 +20,7 @@ class LegTest : public ::testing::Test {
   // stays.
   static DestinationPtr point(const std::string& id, Coordinate c, std::optional<double> variation = 0.0) {
     auto d = std::make_shared<Destination>(id, "GPS", id, c);
-    platform::testing::runFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(platform::testing::runUntil([&] { return d->geoVariation.has_value(); }));
     d->geoVariation = variation;
     return d;
   }

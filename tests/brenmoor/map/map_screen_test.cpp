@@ -21,11 +21,13 @@
 #include "brenmoor/info/longpress_screen.h"
 #include "brenmoor/core/storage.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/map/geo.h"
 #include "platform/map/tile_store.h"
 #include "platform/ui/navigator.h"
 #include "tests/platform/map/map_test_support.h"
+#include "tests/platform/ui/frame_wait.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -35,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pm = platform::map;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 
@@ -107,13 +108,14 @@ class MapScreenTest : public ::testing::Test {
     closeScreen();
     storage_->stopIO();
     storage_.reset();
-    runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }
 
-  MapScreen& open() {
+  MapScreen& open(std::function<platform::Task<DestinationList>(Coordinate)> findNear = {}) {
     MapScreen::Hooks hooks;
+    hooks.findNear = std::move(findNear);
     hooks.push = [this](const std::string& route, const std::any& args) {
       pushed_.push_back(route);
       pushedArgs_.push_back(args);
@@ -426,18 +428,62 @@ TEST_F(MapScreenTest, RunwayLinesAndLabelsOfTheAirportFlownTo) {
   for (const auto& l : m.routeLinesLayer()->lines()) EXPECT_NE(l.color, Constants::runwayMapColor);
 }
 
-TEST_F(MapScreenTest, LongPressOpensThePointInformationRoute) {
-  MapScreen& m = open();
+// A long press held past its time at the point, starting at `t` ms of gesture time.
+void longPress(MapScreen& m, pm::Point s, std::int64_t t) {
   auto& g = m.mapWidget().view().gestures();
-  const pm::Point s = screenOf({38.5, -97.5});
-  g.pointerDown(1, s, 0);
-  g.timeReached(700);
-  g.pointerUp(1, s, 800);
+  g.pointerDown(1, s, t);
+  g.timeReached(t + 700);
+  g.pointerUp(1, s, t + 800);
+}
+
+TEST_F(MapScreenTest, LongPressOpensThePointInformationRouteOfTheLatestPress) {
+  MapScreen& m = open();
+  // Two presses before either search has answered: only the second opens its point.
+  longPress(m, screenOf({38.3, -97.8}), 0);
+  longPress(m, screenOf({38.5, -97.5}), 2000);
   ASSERT_TRUE(runUntil([&] { return !pushed_.empty(); }));
+  ASSERT_EQ(pushed_.size(), 1u);
   EXPECT_EQ(pushed_.back(), "/popup");
   const auto& list = std::any_cast<const DestinationList&>(pushedArgs_.back());
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.back()->type, "GPS");
+  EXPECT_NEAR(list.back()->coordinate.latitude, 38.5, 1e-3) << "the point of the second press";
+  EXPECT_NEAR(list.back()->coordinate.longitude, -97.5, 1e-3);
+}
+
+TEST_F(MapScreenTest, AnOlderLongPressAnsweringLastAndOneAnsweringAfterTheScreenAreDropped) {
+  std::vector<platform::Completer<DestinationList>> lookups;
+  std::vector<Coordinate> asked;
+  MapScreen& m = open([&](Coordinate at) {
+    asked.push_back(at);
+    lookups.emplace_back();
+    return lookups.back().task();
+  });
+  auto answer = [](Coordinate at) { return DestinationList{data::MainDatabaseHelper::gpsPoint(at)}; };
+  // Completes a lookup and turns the loop until the screen's own answer to it has run (the
+  // screen's callback was added first, so it runs before this one).
+  auto finish = [&](std::size_t i) {
+    lookups[i].complete(answer(asked[i]));
+    bool after = false;
+    lookups[i].task().onDone([&] { after = true; });
+    ASSERT_TRUE(runUntil([&] { return after; }));
+  };
+
+  longPress(m, screenOf({38.3, -97.8}), 0);
+  longPress(m, screenOf({38.5, -97.5}), 2000);
+  ASSERT_EQ(lookups.size(), 2u);
+  finish(1);
+  ASSERT_EQ(pushed_.size(), 1u);
+  EXPECT_NEAR(std::any_cast<const DestinationList&>(pushedArgs_.back()).back()->coordinate.latitude, 38.5, 1e-3);
+  finish(0);
+  EXPECT_EQ(pushed_.size(), 1u) << "the older press, answered last, opens nothing";
+
+  // A press whose answer comes once the screen is gone.
+  longPress(m, screenOf({38.4, -97.6}), 4000);
+  ASSERT_EQ(lookups.size(), 3u);
+  closeScreen();
+  finish(2);
+  EXPECT_EQ(pushed_.size(), 1u);
 }
 
 TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
@@ -461,21 +507,36 @@ TEST_F(MapScreenTest, TheTickRepaintsTheMapOnlyWhenTheRemainingPathMoves) {
         return false;
       },
       false);
-  // First let the drawing that opening and the first tick asked for come to rest (slow builds take
-  // longer): a quiet 300 ms.
-  for (int quiet = 0; quiet < 20; ++quiet) {
+  // First let what opening and the first tick asked for come to rest: no tile still loading, the
+  // server's answers in, and two frames of the window in a row without a draw of the map.
+  ASSERT_TRUE(runUntil(
+      [&] {
+        for (const auto& l : m.stackedLayers()) {
+          if (auto t = std::dynamic_pointer_cast<pm::TileLayer>(l); t && t->pendingCount() > 0) return false;
+        }
+        uitest::roundTrip();  // the server's exposures of the window have come
+        draws = 0;
+        return uitest::frames(*window_, 2) && draws == 0;
+      },
+      std::chrono::seconds(60)));
+  // Three ticks counted: a tick during which another test's window uncovered this one (and so
+  // made it draw) is not counted and is followed by another.
+  uitest::ExposureCounter exposures;
+  int counted = 0, drawnOnTicks = 0;
+  for (int i = 0; counted < 3 && i < 30; ++i) {
+    const int exposuresBefore = exposures.count();
     draws = 0;
-    runFor(std::chrono::milliseconds(300));
-    if (draws == 0) break;
-  }
-  draws = 0;
-  for (int i = 0; i < 3; ++i) {
     clock_.advanceMs(1000);
     tick();
-    runFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(uitest::frames(*window_, 2));  // a draw the tick asked for would have come by now
+    uitest::roundTrip();                         // and so would the server's report of an exposure
+    if (exposures.count() != exposuresBefore) continue;
+    ++counted;
+    drawnOnTicks += draws;
   }
   counting.disconnect();
-  EXPECT_EQ(draws, 0) << "an unchanged map is not repainted every second";
+  ASSERT_EQ(counted, 3);
+  EXPECT_EQ(drawnOnTicks, 0) << "an unchanged map is not repainted every second";
 
   // The aircraft moves off the old line: from the next tick the line starts from its new place
   // (the tick's listeners run before the tick publishes the new position).

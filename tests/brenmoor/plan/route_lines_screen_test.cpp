@@ -16,6 +16,7 @@
 #include "brenmoor/map/map_screen.h"
 #include "brenmoor/plan/plan_route.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/map/tile_layer.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -63,7 +64,7 @@ class RouteLinesScreenTest : public ::testing::Test {
     screen_.reset();
     window_.reset();
     storage_.reset();
-    platform::testing::runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }

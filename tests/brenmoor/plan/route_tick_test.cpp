@@ -13,6 +13,7 @@
 #include "brenmoor/data/user_database_helper.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/time/clock.h"
 #include "tests/brenmoor/core/storage_support.h"
 
@@ -34,7 +35,7 @@ class RouteTickTest : public ::testing::Test {
   }
   void TearDown() override {
     storage_.reset();
-    platform::testing::runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     fs::remove_all(root_);
   }
 

@@ -17,6 +17,7 @@
 #include "brenmoor/data/user_database_helper.h"
 #include "brenmoor/destination/destination.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/ui/paint_area.h"
 #include "tests/brenmoor/charts/plate_files.h"
@@ -30,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using platetest::ascii;
 using platetest::writePng;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 using namespace std::chrono_literals;
@@ -98,9 +98,12 @@ class PlateScreenTest : public ::testing::Test {
 
   void TearDown() override {
     close();
+    // What the screen left to the database (its plate lists) answers while the shared state, which
+    // those answers reach, is still there.
+    platform::testing::runUntilDatabaseQuiet();
     storage_->stopIO();
     storage_.reset();
-    runFor(20ms);
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }

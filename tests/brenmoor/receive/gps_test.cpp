@@ -88,8 +88,9 @@ class FakeLocationService {
     static const GDBusInterfaceVTable vtable = {&FakeLocationService::onCall, &FakeLocationService::onGet,
                                                 &FakeLocationService::onSet, {}};
     const char* paths[] = {"/org/freedesktop/GeoClue2/Manager", "/org/freedesktop/GeoClue2/Client/1",
-                           "/org/freedesktop/GeoClue2/Location/1", "/org/freedesktop/GeoClue2/Location/2"};
-    for (int i = 0; i < 4; ++i) {
+                           "/org/freedesktop/GeoClue2/Location/1", "/org/freedesktop/GeoClue2/Location/2",
+                           "/org/freedesktop/GeoClue2/Location/3"};
+    for (int i = 0; i < 5; ++i) {
       registrations_.push_back(g_dbus_connection_register_object(connection_, paths[i],
                                                                  node_->interfaces[i < 2 ? i : 2], &vtable, this,
                                                                  nullptr, nullptr));
@@ -99,8 +100,8 @@ class FakeLocationService {
     if (!runUntil([this] { return owned_; }, std::chrono::seconds(5))) throw std::runtime_error("name not acquired");
   }
   ~FakeLocationService() {
-    // Let clients that were just released say goodbye (they delete their client object).
-    platform::testing::runFor(std::chrono::milliseconds(100));
+    // Clients that were just released say goodbye: each started one deletes its client object.
+    runUntil([this] { return deleted_ >= started_; }, std::chrono::seconds(5));
     for (auto* invocation : pending_) {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "test over");
     }
@@ -121,6 +122,8 @@ class FakeLocationService {
                                   g_variant_new("(oo)", old.c_str(), currentPath().c_str()), nullptr);
   }
   FakeFix first{51.5, -0.12, 25, -DBL_MAX, -1, -1, 1706173200, 250000};
+  // Client requests received (answered or, when silent, held).
+  int clientRequests() const { return clientRequests_; }
 
  private:
   std::string currentPath() const {
@@ -136,15 +139,18 @@ class FakeLocationService {
     auto* self = static_cast<FakeLocationService*>(data);
     const std::string m = method;
     if (m == "GetClient" || m == "CreateClient") {
+      ++self->clientRequests_;
       if (self->silent_) {
         self->pending_.push_back(invocation);
         return;
       }
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", "/org/freedesktop/GeoClue2/Client/1"));
     } else if (m == "Start") {
+      ++self->started_;
       g_dbus_method_invocation_return_value(invocation, nullptr);
       if (self->fixes_.empty()) self->sendFix(self->first);
     } else {
+      if (m == "DeleteClient") ++self->deleted_;
       g_dbus_method_invocation_return_value(invocation, nullptr);
     }
   }
@@ -188,6 +194,9 @@ class FakeLocationService {
   std::vector<GDBusMethodInvocation*> pending_;
   std::vector<FakeFix> fixes_;
   int current_ = 0;
+  int clientRequests_ = 0;
+  int started_ = 0;
+  int deleted_ = 0;
 };
 
 Gps quickGps(const platform::Clock& clock) { return Gps(Gps::Options{Gps::kDesktopId, 400}, clock); }
@@ -254,10 +263,10 @@ TEST(Gps, FallbackCloneAndCoordinate) {
   EXPECT_EQ(Gps::toLatLng(fix), (Coordinate{10, 20}));
 }
 
+// How long these take is measured in bench/desktop_services_bench.cpp.
 TEST(Gps, MissingServiceCountsAsDeniedQuickly) {
   platform::FakeClock clock;
   const Gps gps = quickGps(clock);
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(runTask(gps.isPermissionDenied()));
   EXPECT_TRUE(runTask(gps.isDisabled()));
   expectFallback(runTask(gps.getLastPosition()), clock.nowMs());
@@ -271,7 +280,6 @@ TEST(Gps, MissingServiceCountsAsDeniedQuickly) {
   EXPECT_FALSE(data);
   stream->cancel();
   stream->cancel();  // twice is harmless
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(Gps, SilentServiceIsBoundedByTheTimeOut) {
@@ -279,15 +287,14 @@ TEST(Gps, SilentServiceIsBoundedByTheTimeOut) {
   FakeLocationService service(/*silent=*/true, 8);
   platform::FakeClock clock;
   const Gps gps = quickGps(clock);
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(runTask(gps.isPermissionDenied()));
   expectFallback(runTask(gps.getLastPosition()), clock.nowMs());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  // A stream that cannot start yet is cancelled cleanly.
+  // A stream that cannot start yet is cancelled cleanly: once its request is held by the service.
+  const int before = service.clientRequests();
   auto stream = gps.getStream();
-  platform::testing::runFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(runUntil([&] { return service.clientRequests() > before; }));
   stream.reset();
-  platform::testing::runFor(std::chrono::milliseconds(50));
+  platform::testing::runPending();  // the cancelled request's end has been handled
 }
 
 TEST(Gps, WorkingServiceGivesItsFixesWithUnknownsAsZero) {
@@ -315,6 +322,11 @@ TEST(Gps, StreamDeliversEveryFixUntilCancelled) {
   std::vector<GeoPosition> fixes;
   stream->setOnData([&](const GeoPosition& p) { fixes.push_back(p); });
   ASSERT_TRUE(runUntil([&] { return fixes.size() == 1; }, std::chrono::seconds(5)));
+  // A second stream stays subscribed: its fixes show when one has come through to the streams.
+  auto control = gps.getStream();
+  std::vector<GeoPosition> controlFixes;
+  control->setOnData([&](const GeoPosition& p) { controlFixes.push_back(p); });
+  ASSERT_TRUE(runUntil([&] { return !controlFixes.empty(); }, std::chrono::seconds(5)));
   service.sendFix({40.6, -73.8, 5, 120, 61.7, 275, 1706173201, 0});
   ASSERT_TRUE(runUntil([&] { return fixes.size() == 2; }, std::chrono::seconds(5)));
   EXPECT_EQ(fixes[1].latitude, 40.6);
@@ -323,8 +335,10 @@ TEST(Gps, StreamDeliversEveryFixUntilCancelled) {
   EXPECT_EQ(fixes[1].heading, 275);
   stream->cancel();
   service.sendFix({41, -74, 5, 120, 61.7, 275, 1706173202, 0});
-  platform::testing::runFor(std::chrono::milliseconds(200));
-  EXPECT_EQ(fixes.size(), 2u);
+  ASSERT_TRUE(runUntil([&] { return controlFixes.back().latitude == 41; }, std::chrono::seconds(5)));
+  platform::testing::runPending();
+  EXPECT_EQ(fixes.size(), 2u) << "the cancelled stream got nothing more";
+  control->cancel();
 }
 
 TEST(Gps, ServiceWithNoAccuracyAvailableIsDisabled) {

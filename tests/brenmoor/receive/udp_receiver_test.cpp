@@ -24,7 +24,6 @@ namespace brenmoor {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::testing::runFor;
 using platform::testing::runUntil;
 using test::ByteVector;
 
@@ -238,7 +237,8 @@ TEST_F(Receiver, CancelAndFinishCloseEverything) {
   EXPECT_TRUE(receiver.boundPorts().empty());
   for (int port : ports) EXPECT_TRUE(canBind(port)) << "port " << port << " still held";
   sender.send(ports[0], ownShip(0x20));
-  runFor(100ms);
+  // On loopback the datagram is queued by the time the send returns: an open socket would be ready.
+  platform::testing::runPending();
   EXPECT_TRUE(sink.fixes.empty());
   // Starting again works, and the buffers kept their bytes across the stop.
   subscribe({0});
@@ -256,7 +256,7 @@ TEST_F(Receiver, HandlerMayCancelFromInside) {
   });
   for (int i = 0; i < 5; ++i) sender.send(port, ownShip(0x20));
   ASSERT_TRUE(runUntil([&] { return calls > 0; }));
-  runFor(100ms);
+  platform::testing::runPending();  // the other four wait in the socket: a live source would read them
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(canBind(port));
 }
@@ -314,7 +314,9 @@ TEST_F(Receiver, FloodOfMixedDatagrams) {
       },
       60s);
   flood.join();
-  runFor(300ms);
+  // The loop goes on after the flood: the timer fires twice more, and what the socket still held is read.
+  const int ticksAtEnd = ticks.count;
+  EXPECT_TRUE(runUntil([&] { return ticks.count >= ticksAtEnd + 2; }));
   g_source_remove(timer);
   ASSERT_TRUE(done);
   EXPECT_GT(sink.fixes.size(), 0u);

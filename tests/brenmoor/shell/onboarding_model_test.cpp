@@ -17,6 +17,7 @@
 #include "brenmoor/plan/lmfs_interface.h"
 #include "brenmoor/shell/build_version.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 
 namespace brenmoor {
@@ -43,7 +44,7 @@ class OnBoardingModelTest : public ::testing::Test {
   }
   void TearDown() override {
     model_.reset();
-    platform::testing::runFor(20ms);
+    platform::testing::runUntilDatabaseQuiet();
     std::filesystem::remove_all(dir_);
   }
 

@@ -22,6 +22,7 @@
 #include "brenmoor/plan/lmfs_interface.h"
 #include "brenmoor/core/storage.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/platform/ui/ui_test_support.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -30,7 +31,6 @@ namespace brenmoor {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 using namespace std::chrono_literals;
@@ -108,14 +108,14 @@ class ShellScreenTest : public ::testing::Test {
     context->quit = [this] { ++quits; };
     context->openUrl = [this](const std::string& url) { urls.push_back(url); };
     app_ = std::make_unique<MainApp>(container, std::move(context));
-    runFor(100ms);
+    ASSERT_TRUE(uitest::frames(window, 2));  // laid out and drawn
   }
 
   void stop() {
     app_.reset();
-    runFor(100ms);  // disposed screens go, pending settings writes land
+    platform::testing::runUntilDatabaseQuiet();  // disposed screens go, pending settings writes land
     storage_.reset();
-    runFor(50ms);
+    platform::testing::runUntilDatabaseQuiet();
   }
 
   OnBoardingScreen* intro() { return dynamic_cast<OnBoardingScreen*>(app_->navigator().top()); }
@@ -389,7 +389,7 @@ TEST_F(ShellScreenTest, TheReceiversFollowTheWindowAndTabSwitchesLeaveOneSet) {
       ASSERT_TRUE(clickWhenShown(m->tabButton(tab)));
     }
   }
-  runFor(50ms);
+  ASSERT_TRUE(uitest::frames(window, 2));
   EXPECT_TRUE(storage_->ioRunning());
   EXPECT_EQ(location_->live.size(), 1u);
   EXPECT_EQ(storage_->positionNotifier.listenerCount(), listenersWhileRunning);
@@ -399,7 +399,7 @@ TEST_F(ShellScreenTest, TheReceiversFollowTheWindowAndTabSwitchesLeaveOneSet) {
   other.show();
   ASSERT_TRUE(uitest::settle(other));
   other.present();
-  runFor(100ms);
+  uitest::roundTrip();  // the server has moved the focus and told both windows
   EXPECT_TRUE(storage_->ioRunning());
   other.hide();
 

@@ -17,6 +17,7 @@
 #include "brenmoor/traffic/alert_audio.h"
 #include "brenmoor/traffic/traffic_alerts.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/core/location_support.h"
 #include "tests/brenmoor/receive/datagram_support.h"
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pm = platform::map;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 
@@ -95,7 +95,7 @@ class TrafficOnTheMapTest : public ::testing::Test {
     TrafficAlerts::stopAudibleTrafficAlerts();
     TrafficAlerts::setAudio(nullptr);
     test::destroyFakeAudioView(view_);
-    runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }

@@ -27,6 +27,7 @@
 #include "brenmoor/weather/taf_cache.h"
 #include "brenmoor/weather/winds_aloft.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
 #include "platform/time/clock.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
@@ -102,8 +103,7 @@ class FisbTest : public ::testing::Test {
   void TearDown() override {
     sink_.settle();
     caches_.clear();
-    platform::testing::runFor(20ms);
-    platform::db::DbWorker::drain();
+    platform::testing::runUntilDatabaseQuiet();
     db_.reset();
     GeoCalculations::instance().setUnitsSource({});
     fs::remove_all(dir_);

@@ -16,6 +16,7 @@
 #include "brenmoor/weather/taf_cache.h"
 #include "brenmoor/weather/winds_cache.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
 #include "platform/http/http_client.h"
 #include "platform/http/testing/gzip_file.h"
@@ -81,8 +82,7 @@ class WeatherCacheTest : public ::testing::Test {
   }
   void TearDown() override {
     caches_.clear();
-    platform::testing::runFor(20ms);
-    platform::db::DbWorker::drain();
+    platform::testing::runUntilDatabaseQuiet();
     db_.reset();
     GeoCalculations::instance().setUnitsSource({});
     fs::remove_all(dir_);

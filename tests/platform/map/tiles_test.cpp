@@ -407,9 +407,10 @@ TEST_F(NetworkTiles, ConnectionCapHoldsBackTheRest) {
   std::vector<platform::Task<TileResult>> tasks;
   for (int x = 0; x < 4; ++x) tasks.push_back(provider.load({4, x, 0}, cancels[x]));
   ASSERT_TRUE(runUntil([&] { return server.requests().size() == 2; }));
-  platform::testing::runFor(std::chrono::milliseconds(100));
-  EXPECT_EQ(server.requests().size(), 2u);
+  // Two in flight and two held back: no third request has been started.
+  EXPECT_EQ(provider.inFlight(), 2);
   EXPECT_EQ(provider.waiting(), 2u);
+  EXPECT_EQ(server.requests().size(), 2u);
   cancels[0].cancel();  // the first in flight gives its connection to the third
   ASSERT_TRUE(runUntil([&] { return server.requests().size() == 3; }));
   for (auto& c : cancels) c.cancel();

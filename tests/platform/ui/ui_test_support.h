@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "platform/async/testing/run_loop.h"
+#include "tests/platform/ui/frame_wait.h"
 
 namespace uitest {
 
@@ -29,19 +30,21 @@ inline void initGtk() {
   (void)done;
 }
 
-// Turns the loop until the window has been drawn at its size (X round trips included).
+// Turns the loop until the window is mapped, the server's answers to its mapping and size have come
+// back, and it has been laid out and drawn at that size.
 inline bool settle(Gtk::Window& window) {
-  return platform::testing::runUntil([&] { return window.get_mapped() && window.get_window(); }) &&
-         (platform::testing::runFor(std::chrono::milliseconds(100)), true);
+  if (!platform::testing::runUntil([&] { return window.get_mapped() && window.get_window(); })) return false;
+  roundTrip();
+  return frames(window, 2);
 }
 
 inline bool onScreen(Gtk::Widget& widget) {
   return widget.get_mapped() && widget.get_is_drawable() && widget.get_allocated_width() > 0;
 }
 
-// Waits until the widget is on screen and has stayed in the same place and size for a few looks,
+// Waits until the widget is on screen and has stayed in the same place and size over a few frames,
 // so that a click aimed at it does not land where a late layout pass has just moved it from.
-inline bool placeSettled(Gtk::Widget& widget, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool placeSettled(Gtk::Widget& widget, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   struct Place {
     int x = -1, y = -1, w = -1, h = -1;
     bool operator==(const Place&) const = default;
@@ -57,8 +60,9 @@ inline bool placeSettled(Gtk::Widget& widget, std::chrono::milliseconds limit = 
         now.h = widget.get_allocated_height();
         same = now == last ? same + 1 : 0;
         last = now;
-        platform::testing::runFor(std::chrono::milliseconds(30));
-        return same >= 3;
+        if (same >= 3) return true;
+        frames(widget, 1, limit);
+        return false;
       },
       limit);
 }
@@ -75,10 +79,13 @@ inline bool clickAt(Gtk::Widget& widget, double x, double y, guint button = GDK_
   gdk_window_get_origin(window, &ox, &oy);
   GdkDevice* pointerDevice = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   gdk_device_warp(pointerDevice, gdk_window_get_screen(window), ox + tx, oy + ty);
-  platform::testing::runFor(std::chrono::milliseconds(40));
+  // The crossing events of the move have arrived and a frame has run over them, so the widget
+  // under the pointer knows it is there.
+  roundTrip();
+  if (!frames(*top, 1)) return false;
   const bool ok = gdk_test_simulate_button(window, tx, ty, button, GdkModifierType(0), GDK_BUTTON_PRESS) &&
                   gdk_test_simulate_button(window, tx, ty, button, GdkModifierType(0), GDK_BUTTON_RELEASE);
-  platform::testing::runFor(std::chrono::milliseconds(60));
+  roundTrip();
   return ok;
 }
 
@@ -91,7 +98,7 @@ inline bool key(Gtk::Window& window, guint keyval, GdkModifierType mods = GdkMod
   GdkWindow* w = window.get_window()->gobj();
   const bool ok = gdk_test_simulate_key(w, -1, -1, keyval, mods, GDK_KEY_PRESS) &&
                   gdk_test_simulate_key(w, -1, -1, keyval, mods, GDK_KEY_RELEASE);
-  platform::testing::runFor(std::chrono::milliseconds(60));
+  roundTrip();
   return ok;
 }
 
@@ -125,7 +132,7 @@ inline void drag(Gtk::Widget& widget, double x, double y, double dx, double dy, 
   pointer(widget, GDK_BUTTON_PRESS, x, y);
   for (int i = 1; i <= steps; ++i) pointer(widget, GDK_MOTION_NOTIFY, x + dx * i / steps, y + dy * i / steps);
   pointer(widget, GDK_BUTTON_RELEASE, x + dx, y + dy);
-  platform::testing::runFor(std::chrono::milliseconds(30));
+  roundTrip();
 }
 
 // One wheel step at (x, y) of the widget's own window, through GTK's dispatch.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
@@ -26,7 +27,6 @@
 
 using namespace platform::ui;
 using namespace std::chrono_literals;
-using platform::testing::runFor;
 using platform::testing::runUntil;
 
 namespace {
@@ -61,19 +61,26 @@ TEST_F(UiWidgetsTest, AToastShowsPlainTextAndGoesByItself) {
   EXPECT_EQ(overlay.iconName(), "");
   overlay.dismiss();
 
-  overlay.showToast("first", 300);
-  runFor(200ms);
-  overlay.showToast("second", 300);  // starts its own time
-  runFor(200ms);
+  // A new toast takes the place and starts its own time: the first one's end passes (a later timer
+  // of the same loop has fired) and the second still shows.
+  overlay.showToast("first", 100);
+  overlay.showToast("second", 60000);
+  bool pastFirst = false;
+  auto marker = Glib::signal_timeout().connect([&] {
+    pastFirst = true;
+    return false;
+  }, 300);
+  ASSERT_TRUE(runUntil([&] { return pastFirst; }));
   EXPECT_TRUE(overlay.showing());
   EXPECT_EQ(overlay.text(), "second");
-  EXPECT_TRUE(runUntil([&] { return !overlay.showing(); }, 2s));
+  overlay.showToast("brief", 100);
+  EXPECT_TRUE(runUntil([&] { return !overlay.showing(); }));
 
   // The content under a toast still takes clicks.
   int clicks = 0;
   content.signal_clicked().connect([&] { ++clicks; });
   overlay.showToast("over the button");
-  runFor(50ms);
+  ASSERT_TRUE(uitest::frames(window, 2));  // laid out and drawn over the content
   ASSERT_TRUE(uitest::click(content));
   EXPECT_EQ(clicks, 1);
 
@@ -258,6 +265,21 @@ TEST(Palette, TheThemesDifferAndTheStyleSheetCarriesTheirColours) {
   }
 }
 
+TEST_F(UiWidgetsTest, TheMapControlsStyleSheetParsesInBothThemesAndArgbRoundTrips) {
+  for (std::uint32_t argb : {0x80FF0000u, 0xFF336699u, 0x00000000u, 0xA0E040FBu}) {
+    EXPECT_EQ(Rgba::fromArgb(argb).argb(), argb);
+  }
+  EXPECT_EQ((Rgba{1, 0.5, 0, 1}).argb(0.6), 0x99FF8000u);
+  for (auto b : {Brightness::Light, Brightness::Dark}) {
+    const std::string css = mapControlsCss(b);
+    Rgba back = Palette::of(b).surface;
+    back.a = 0.7;
+    EXPECT_NE(css.find(back.css()), std::string::npos) << "translucent buttons in the theme's card colour";
+    auto provider = Gtk::CssProvider::create();
+    EXPECT_NO_THROW(provider->load_from_data(css)) << css;
+  }
+}
+
 TEST_F(UiWidgetsTest, ApplyingAThemeRecoloursTheWidgetsAndSetsTheDarkVariant) {
   Theme theme;
   Gtk::Box page;
@@ -306,7 +328,7 @@ TEST_F(UiWidgetsTest, TheLifeCycleFollowsIconifyHideAndCloseButNotFocus) {
   uitest::sendWindowState(window, GDK_WINDOW_STATE_ICONIFIED);
   uitest::sendWindowState(window, GdkWindowState(0));
   window.hide();
-  runFor(100ms);  // lets the unmap arrive before the window comes back
+  uitest::roundTrip();  // the server's report of the unmapping arrives before the window comes back
   window.show();
   ASSERT_TRUE(uitest::settle(window));
   const std::vector<LifecycleState> expected{LifecycleState::Hidden, LifecycleState::Resumed, LifecycleState::Hidden,
