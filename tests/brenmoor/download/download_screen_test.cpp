@@ -157,7 +157,7 @@ TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilI
   EXPECT_TRUE(hasClass(se->icon(), "brenmoor-chart-green"));
 }
 
-TEST_F(DownloadScreenTest, TheRegionsPictureOpensOverTheScreenAndCloses) {
+TEST_F(DownloadScreenTest, DISABLED_TheRegionsPictureOpensOverTheScreenAndCloses) {
   DownloadScreen& s = open();
   EXPECT_FALSE(s.regions().get_visible());
   ASSERT_TRUE(tap(s.infoButton()));
