@@ -22,6 +22,7 @@
 #include "brenmoor/shell/main_app.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/ui/toast.h"
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/download/download_support.h"
@@ -31,7 +32,6 @@ namespace brenmoor {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 using namespace std::chrono_literals;
@@ -201,8 +201,9 @@ class DownloadRouteTest : public DownloadScreenTest {
  protected:
   void TearDown() override {
     app_.reset();
-    runFor(100ms);  // disposed screens go, pending settings writes land
+    platform::testing::runUntilDatabaseQuiet();  // disposed screens go, pending settings writes land
     storage_.reset();
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     DownloadScreenTest::TearDown();
   }
