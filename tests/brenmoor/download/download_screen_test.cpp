@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,8 @@ class DownloadScreenTest : public ::testing::Test, protected downloadtest::Harne
            runUntil([&] { return e->get_expanded(); }, 3s);
   }
   bool tap(Gtk::Widget& w) { return uitest::placeSettled(w) && uitest::click(w); }
+  // A tap, then the wait for what it does.
+  bool tapUntil(Gtk::Widget& w, const std::function<bool()>& done) { return tap(w) && runUntil(done, 3s); }
   static bool hasClass(Gtk::Widget& w, const char* cls) { return w.get_style_context()->has_class(cls); }
 
   DownloadScreenState::Categories categories_;
@@ -101,23 +104,18 @@ TEST_F(DownloadScreenTest, RowsShowEachItemsStateAndTapsMoveItsMark) {
   EXPECT_EQ(ne->icon().get_icon_name(), "object-select-symbolic");
 
   ASSERT_TRUE(expand(s, "Sectional"));
-  ASSERT_TRUE(tap(ne->tapArea()));
-  EXPECT_EQ(ne->chart()->state, 4);
+  ASSERT_TRUE(tapUntil(ne->tapArea(), [&] { return ne->chart()->state == 4; }));
   EXPECT_EQ(ne->icon().get_icon_name(), "user-trash-full-symbolic");
-  ASSERT_TRUE(tap(ne->tapArea()));
-  EXPECT_EQ(ne->chart()->state, 3);
+  ASSERT_TRUE(tapUntil(ne->tapArea(), [&] { return ne->chart()->state == 3; }));
   EXPECT_EQ(ne->icon().get_icon_name(), "folder-download-symbolic");
   DownloadRow* se = s.row("SE_SEC");
-  ASSERT_TRUE(tap(se->tapArea()));
-  EXPECT_EQ(se->chart()->state, 1);
+  ASSERT_TRUE(tapUntil(se->tapArea(), [&] { return se->chart()->state == 1; }));
   EXPECT_TRUE(hasClass(se->icon(), "brenmoor-chart-grey"));
 
   EXPECT_EQ(s.cycleButton().get_label(), "This Cycle");
-  ASSERT_TRUE(tap(s.cycleButton()));
-  EXPECT_EQ(s.cycleButton().get_label(), "Next Cycle");
+  ASSERT_TRUE(tapUntil(s.cycleButton(), [&] { return s.cycleButton().get_label() == "Next Cycle"; }));
   EXPECT_TRUE(s.state().nextCycle);
-  ASSERT_TRUE(tap(s.cycleButton()));
-  EXPECT_EQ(s.cycleButton().get_label(), "This Cycle");
+  ASSERT_TRUE(tapUntil(s.cycleButton(), [&] { return s.cycleButton().get_label() == "This Cycle"; }));
 }
 
 TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilItEnds) {
@@ -126,20 +124,18 @@ TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilI
   http_.reply(Download::kVersionPath, 200, current);
   http_.slow(archivePath(current, "SE_SEC"), zip, zip.size() / 100 + 1, 20ms);
   DownloadScreen& s = open();
-  ASSERT_TRUE(tap(s.startButton()));
+  ASSERT_TRUE(tapUntil(s.startButton(), [&] { return toasts.showing(); }));
   EXPECT_EQ(toasts.text(), DownloadScreenState::kNothingMarked);
   EXPECT_EQ(toasts.iconName(), "dialog-information-symbolic");
 
   ASSERT_TRUE(expand(s, "Sectional"));
   DownloadRow* se = s.row("SE_SEC");
-  ASSERT_TRUE(tap(se->tapArea()));
-  ASSERT_TRUE(tap(s.startButton()));
-  EXPECT_EQ(toasts.text(), DownloadScreenState::starting(1));
+  ASSERT_TRUE(tapUntil(se->tapArea(), [&] { return se->chart()->state == 1; }));
+  ASSERT_TRUE(tapUntil(s.startButton(), [&] { return toasts.text() == DownloadScreenState::starting(1); }));
   ASSERT_TRUE(runUntil([&] { return se->stopButton().get_visible() && se->ringFraction() > 0; }, 10s));
   EXPECT_EQ(se->subtitle().get_text(), "Downloading");
   EXPECT_FALSE(se->tapArea().get_sensitive()) << "a running item takes no taps";
-  ASSERT_TRUE(tap(s.startButton()));
-  EXPECT_EQ(toasts.text(), DownloadScreenState::pleaseWait(1));
+  ASSERT_TRUE(tapUntil(s.startButton(), [&] { return toasts.text() == DownloadScreenState::pleaseWait(1); }));
 
   ASSERT_TRUE(tap(se->stopButton()));
   ASSERT_TRUE(runUntil([&] { return se->subtitle().get_text() == "Download Failed"; }, 10s));
@@ -161,15 +157,21 @@ TEST_F(DownloadScreenTest, DISABLED_TheRegionsPictureOpensOverTheScreenAndCloses
   DownloadScreen& s = open();
   EXPECT_FALSE(s.regions().get_visible());
   ASSERT_TRUE(tap(s.infoButton()));
-  ASSERT_TRUE(runUntil([&] { return uitest::onScreen(s.regions()); }));
   ASSERT_TRUE(s.regionsPicture());
-  EXPECT_EQ(s.regions().get_allocated_width(), s.widget().get_allocated_width()) << "over the whole screen";
+  // Over the whole screen, once laid out.
+  ASSERT_TRUE(runUntil([&] {
+    return uitest::onScreen(s.regions()) && s.regions().get_allocated_width() == s.widget().get_allocated_width() &&
+           s.regions().get_allocated_height() == s.widget().get_allocated_height();
+  }));
   ASSERT_TRUE(uitest::placeSettled(s.regionsView()));
   const int w = s.regionsView().get_allocated_width();
   const int h = s.regionsView().get_allocated_height();
   // Painted fitted whole: the picture covers the view's middle.
   auto shot = platform::ui::renderToSurface(
-      [&](const Cairo::RefPtr<Cairo::Context>& cr, double, double) { gtk_widget_draw(GTK_WIDGET(s.regionsView().gobj()), cr->cobj()); }, w, h);
+      [&](const Cairo::RefPtr<Cairo::Context>& cr, double, double) {
+        gtk_widget_draw(GTK_WIDGET(s.regionsView().gobj()), cr->cobj());
+      },
+      w, h);
   EXPECT_NE(platform::ui::pixelAt(shot, w / 2, h / 2), 0u);
   s.regionsView().zoomAbout(w / 2.0, h / 2.0, 2);
   EXPECT_DOUBLE_EQ(s.regionsView().transform().scale, 2);
