@@ -153,7 +153,7 @@ TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilI
   EXPECT_TRUE(hasClass(se->icon(), "brenmoor-chart-green"));
 }
 
-TEST_F(DownloadScreenTest, DISABLED_TheRegionsPictureOpensOverTheScreenAndCloses) {
+TEST_F(DownloadScreenTest, TheRegionsPictureOpensOverTheScreenAndCloses) {
   DownloadScreen& s = open();
   EXPECT_FALSE(s.regions().get_visible());
   ASSERT_TRUE(tap(s.infoButton()));
