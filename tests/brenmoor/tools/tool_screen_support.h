@@ -140,10 +140,10 @@ class ToolScreenTest : public ::testing::Test {
   }
 
   // Types the text into the entry from the keyboard, in place of what it held.
-  bool type(Gtk::Entry& entry, const std::string& text) {
-    if (!reveal(entry)) return false;
+  ::testing::AssertionResult type(Gtk::Entry& entry, const std::string& text) {
+    if (!reveal(entry)) return ::testing::AssertionFailure() << "not revealed";
     entry.grab_focus();
-    if (!entry.has_focus()) return false;
+    if (!entry.has_focus()) return ::testing::AssertionFailure() << "no focus";
     entry.select_region(0, -1);
     uitest::key(window, GDK_KEY_BackSpace);
     for (gunichar c : Glib::ustring(text)) {
@@ -158,9 +158,13 @@ class ToolScreenTest : public ::testing::Test {
         mods = GDK_SHIFT_MASK;
       }
       g_free(keys);
-      if (!uitest::key(window, keyval, mods)) return false;
+      if (!uitest::key(window, keyval, mods)) return ::testing::AssertionFailure() << "key failed";
     }
-    return entry.get_text() == text;
+    // The server may hand the last key back after the round trip that followed it.
+    if (platform::testing::runUntil([&] { return entry.get_text() == text; }, std::chrono::seconds(5))) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "entry holds \"" << entry.get_text() << "\" focus " << entry.has_focus();
   }
 
   fs::path root_;
