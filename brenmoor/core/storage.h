@@ -46,6 +46,7 @@
 #include "brenmoor/weather/airep_cache.h"
 #include "brenmoor/weather/airsigmet_cache.h"
 #include "brenmoor/weather/metar_cache.h"
+#include "brenmoor/weather/notam_cache.h"
 #include "brenmoor/weather/taf_cache.h"
 #include "brenmoor/weather/weather_cache.h"
 #include "brenmoor/weather/winds_cache.h"

@@ -150,9 +150,5 @@ class TfrCache : public WeatherCache {
  public:
   using WeatherCache::WeatherCache;
 };
-class NotamCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-};
 
 }  // namespace brenmoor
