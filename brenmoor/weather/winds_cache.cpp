@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 #include <stdexcept>
 #include <unordered_map>
 
-#include "brenmoor/geo/geo_calculations.h"
 #include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/metar_cache.h"
+#include "brenmoor/weather/nearest_station.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/text/utf8.h"
@@ -203,17 +202,7 @@ WindsCache::Wind WindsCache::getWindsAt(WeatherCache* winds, const Coordinate& p
 }
 
 std::optional<std::string> WindsCache::locateNearestStation(const Coordinate& point) {
-  std::optional<std::string> best;
-  double bestDistance = std::numeric_limits<double>::max();
-  const auto& geo = GeoCalculations::instance();
-  for (const auto& [code, position] : windsStationTable()) {
-    const double d = geo.calculateDistance(position, point);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = code;
-    }
-  }
-  return best;
+  return nearestStation(windsStationTable(), point);
 }
 
 std::optional<Coordinate> WindsCache::stationPosition(std::string_view code) {
