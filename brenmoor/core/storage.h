@@ -48,6 +48,7 @@
 #include "brenmoor/weather/metar_cache.h"
 #include "brenmoor/weather/notam_cache.h"
 #include "brenmoor/weather/taf_cache.h"
+#include "brenmoor/weather/tfr_cache.h"
 #include "brenmoor/weather/weather_cache.h"
 #include "brenmoor/weather/winds_cache.h"
 #include "platform/async/task.h"

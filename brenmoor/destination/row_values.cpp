@@ -20,6 +20,13 @@ double readReal(const platform::db::Row& row, const std::string& column) {
   throw RowValueError("column " + column + " is not a number");
 }
 
+std::int64_t readWhole(const platform::db::Row& row, const std::string& column) {
+  auto it = row.find(column);
+  if (it == row.end()) throw RowValueError("missing column " + column);
+  if (auto* i = std::get_if<std::int64_t>(&it->second)) return *i;
+  throw RowValueError("column " + column + " is not a whole number");
+}
+
 std::optional<double> parseTextNumber(const platform::db::Row& row, const std::string& column) {
   auto text = platform::db::asText(row, column);
   if (!text) return std::nullopt;

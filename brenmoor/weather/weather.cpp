@@ -9,11 +9,7 @@ data::Row Weather::toMap() const { return {{"station", station}, {"utcMs", expir
 
 void Weather::readCommon(const data::Row& row) {
   station = readText(row, "station");
-  const auto it = row.find("utcMs");
-  if (it == row.end()) throw RowValueError("missing column utcMs");
-  const auto* ms = std::get_if<std::int64_t>(&it->second);
-  if (!ms) throw RowValueError("column utcMs is not a whole number");
-  expiresMs = *ms;
+  expiresMs = readWhole(row, "utcMs");
 }
 
 Coordinate Weather::readLocation(const data::Row& row) {

@@ -8,6 +8,7 @@
 #include "brenmoor/weather/metar_cache.h"
 #include "brenmoor/weather/notam_cache.h"
 #include "brenmoor/weather/taf_cache.h"
+#include "brenmoor/weather/tfr_cache.h"
 #include "brenmoor/weather/winds_cache.h"
 #include "platform/http/http_client.h"
 #include "platform/log/log.h"

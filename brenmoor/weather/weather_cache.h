@@ -146,9 +146,4 @@ class WeatherCache {
   platform::Liveness alive_;
 };
 
-class TfrCache : public WeatherCache {
- public:
-  using WeatherCache::WeatherCache;
-};
-
 }  // namespace brenmoor
