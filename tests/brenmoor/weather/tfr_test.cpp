@@ -17,6 +17,7 @@
 #include "brenmoor/weather/tfr_cache.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/http_client.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/log/testing/log_capture.h"
@@ -121,7 +122,7 @@ class TfrCacheTest : public ::testing::Test {
   }
   void TearDown() override {
     caches_.clear();
-    platform::db::DbWorker::drain();
+    platform::testing::runUntilDatabaseQuiet();
     db_.reset();
     fs::remove_all(dir_);
   }
