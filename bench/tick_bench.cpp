@@ -48,6 +48,7 @@ struct Fixture {
     weatherService.reply("/data/cache/tafs.cache.csv.gz", 200,
                          platform::http::testing::packGzip(brenmoor::test::tafFile(
                              {{"TAF KBOS 250520Z 2506/2612 28012KT P6SM FEW250", "KBOS", "42.36", "-71.01"}})));
+    brenmoor::test::keepServicesOffline(root / "docs" / Storage::kDataFolderName);
     brenmoor::test::storeServiceHost(root / "docs" / Storage::kDataFolderName, brenmoor::Service::AviationWeather,
                                      weatherService.baseUrl());
     Storage::Config c;

@@ -1,6 +1,10 @@
 #include "platform/http/testing/test_server.h"
 
+#include <arpa/inet.h>
 #include <libsoup/soup.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <list>
@@ -336,5 +340,26 @@ std::vector<RecordedRequest> TestServer::requestsTo(const std::string& path) con
 }
 
 void TestServer::clearRequests() { impl_->requests.clear(); }
+
+std::string closedPortUrl() {
+  // Bound once and never closed: a bound socket that does not listen answers every connection
+  // attempt with a reset, and keeps its port from being given to anyone else.
+  static const int port = [] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("no socket for the closed port");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot bind the closed port");
+    }
+    return static_cast<int>(ntohs(address.sin_port));
+  }();
+  return "http://127.0.0.1:" + std::to_string(port);
+}
 
 }  // namespace platform::http::testing

@@ -81,4 +81,9 @@ class TestServer {
 // %XX a byte). Independent of the client's encoder, for checking what reached the server.
 FormFields decodeFormBody(std::string_view body);
 
+// "http://127.0.0.1:<port>" of a loopback port that refuses every connection at once: a socket is
+// bound to it and never listens, and is held for the rest of the test program, so that no other
+// program can take the port meanwhile. For service hosts that a test must keep off the internet.
+std::string closedPortUrl();
+
 }  // namespace platform::http::testing

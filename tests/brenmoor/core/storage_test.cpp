@@ -135,7 +135,8 @@ class StorageTest : public ::testing::Test {
     testing::buildNavDb(dataDir() / "main.db");
   }
 
-  // storeWeatherHost = false leaves the user database as the test made it.
+  // storeWeatherHost = false leaves the user database as the test made it; otherwise every service
+  // is kept off the internet and the weather service is the loopback one.
   Storage& start(bool realTimer = false, bool storeWeatherHost = true) {
     // The weather downloads of the start-up and the tick go to a loopback data service.
     weatherService_.reply("/data/cache/metars.cache.csv.gz", 200,
@@ -144,7 +145,10 @@ class StorageTest : public ::testing::Test {
     weatherService_.reply("/data/cache/tafs.cache.csv.gz", 200,
                           platform::http::testing::packGzip(test::tafFile(
                               {{"TAF KBOS 250520Z 2506/2612 28012KT P6SM FEW250", "KBOS", "42.36", "-71.01"}})));
-    if (storeWeatherHost) test::storeServiceHost(dataDir(), Service::AviationWeather, weatherService_.baseUrl());
+    if (storeWeatherHost) {
+      test::keepServicesOffline(dataDir());
+      test::storeServiceHost(dataDir(), Service::AviationWeather, weatherService_.baseUrl());
+    }
     Storage::Config c;
     c.documentsDir = (root_ / "docs" / "deep").string();  // parents are made too
     c.supportDir = (root_ / "support").string();
@@ -213,6 +217,23 @@ TEST_F(StorageTest, StartUpMakesFoldersDatabasesAndStartState) {
       zoomStored = std::get<std::string>(r.at("value")) == "10.0";
   }
   EXPECT_TRUE(zoomStored);
+}
+
+// A started test state reaches nothing beyond this computer: every service with a public default
+// host points at a loopback address (the refusing port, or the test's own server); the others stay
+// not set.
+TEST_F(StorageTest, ATestStateReachesNoServiceBeyondThisComputer) {
+  Storage& s = start();
+  for (const auto& entry : ServiceHosts::table()) {
+    SCOPED_TRACE(std::string(entry.key));
+    const auto address = s.settings.getServiceAddress(entry.service);
+    if (entry.defaultHost.empty()) {
+      EXPECT_FALSE(address.usable()) << address.url;
+    } else {
+      ASSERT_TRUE(address.usable()) << address.problem;
+      EXPECT_TRUE(platform::http::isLoopbackHost(address.host)) << address.url;
+    }
+  }
 }
 
 // The search parser's address form asks the service that the shared state's own settings name,

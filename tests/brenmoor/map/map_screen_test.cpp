@@ -90,9 +90,10 @@ class MapScreenTest : public ::testing::Test {
     pm::TileStore(radarStore(), std::nullopt, clock_).write("old-radar", "x", clock_.nowMs());
     pm::TileStore(streetStore(), std::nullopt, clock_).write("old-street", "x", clock_.nowMs());
 
+    auto config = test::testStorageConfig(root_, clock_);
     // The weather downloads of the start-up stay on loopback.
     test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
+    storage_ = std::make_unique<Storage>(std::move(config));
     runTask(storage_->init());
     auto& s = storage_->settings;
     // Every tile service on loopback.

@@ -81,9 +81,10 @@ class PlateScreenTest : public ::testing::Test {
       writePng(data / p.folder / p.airport / (std::string(p.name) + ".png"), p.width, 400, comment, (p.rgb << 8) | 0xFF);
     }
 
+    auto config = test::testStorageConfig(root_, clock_);
     // The weather downloads of the start-up stay on loopback.
     test::storeServiceHost(data, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
+    storage_ = std::make_unique<Storage>(std::move(config));
     runTask(storage_->init());
     // Recently used: Salina, Hanscom (no plates), then Boston, the newest.
     for (const char* id : {"KSLN", "KBED", "KBOS"}) {

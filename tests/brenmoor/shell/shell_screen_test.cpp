@@ -92,6 +92,7 @@ class ShellScreenTest : public ::testing::Test {
   // One start of the program over the same folders: the shared state, then the app root.
   void start() {
     // The weather downloads of the start-up stay on loopback.
+    test::keepServicesOffline(root_ / "docs" / Storage::kDataFolderName);
     test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
     Storage::Config c;
     c.documentsDir = (root_ / "docs").string();

@@ -24,6 +24,7 @@
 #include "brenmoor/shell/main_screen.h"
 #include "platform/async/testing/run_loop.h"
 #include "tests/brenmoor/core/location_support.h"
+#include "tests/brenmoor/core/storage_support.h"
 #include "tests/platform/ui/ui_test_support.h"
 
 namespace brenmoor::tooltest {
@@ -93,14 +94,8 @@ class ToolScreenTest : public ::testing::Test {
 
   // One start of the program over the same folders, past the introduction.
   void start() {
-    Storage::Config c;
-    c.documentsDir = (root_ / "docs").string();
-    c.supportDir = (root_ / "support").string();
-    c.assetsDir = std::string(BRENMOOR_SOURCE_DIR) + "/assets";
-    c.ports = {0};
-    c.location = std::make_shared<test::QuietLocation>();
-    c.startTimer = false;
-    storage_ = std::make_unique<Storage>(std::move(c));
+    // Every service is kept off the internet.
+    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, platform::RealClock::instance()));
     platform::testing::runTask(storage_->init());
     platform::testing::runTask(storage_->settings.setIntro(false));
     auto context = std::make_unique<ShellContext>(*storage_);

@@ -20,6 +20,7 @@
 #include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/core/location_support.h"
+#include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/receive/datagram_support.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/plugins/fake_audio_view.h"
@@ -68,6 +69,7 @@ class TrafficOnTheMapTest : public ::testing::Test {
     audio_ = std::make_shared<HeardAudio>(std::make_shared<ChannelClipAudio>(test_app_api(), assets()));
     TrafficAlerts::setAudio(audio_);
 
+    test::keepServicesOffline(root_ / "docs" / Storage::kDataFolderName);
     Storage::Config c;
     c.documentsDir = (root_ / "docs").string();
     c.supportDir = (root_ / "support").string();

@@ -36,22 +36,6 @@ std::string patterned(std::size_t n) {
   return s;
 }
 
-// A loopback port with nothing listening on it.
-std::uint16_t closedPort() {
-  GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-  g_socket_bind(socket, any, FALSE, nullptr);
-  GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
-  auto port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  g_object_unref(bound);
-  g_object_unref(any);
-  g_object_unref(loopback);
-  g_socket_close(socket, nullptr);
-  g_object_unref(socket);
-  return port;
-}
-
 class TempDir {
  public:
   TempDir() {
@@ -446,7 +430,7 @@ TEST_F(HttpClientTest, CallbackExceptionFailsTheTask) {
 }
 
 TEST_F(HttpClientTest, TransportFailuresGiveStatusZero) {
-  std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/x";
+  const std::string refused = platform::http::testing::closedPortUrl() + "/x";
   struct Case {
     std::string url;
     Failure failure;
