@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/async/task.h"
 
@@ -19,12 +20,18 @@ void runFor(std::chrono::milliseconds time);
 // is still to come.
 void runPending();
 
-// Runs the loop until the task has finished and returns its result (rethrowing its exception).
+// Runs the loop until the task has finished and returns a copy of its result (rethrowing its
+// exception). The copy outlives the task, which is often a temporary of the caller's expression:
+// `for (auto& row : runTask(db.rows()))` must not read a result freed with it.
 // Throws std::runtime_error when the limit passes first.
 template <typename T>
-decltype(auto) runTask(const Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+T runTask(const Task<T>& task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   if (!runUntil([&] { return task.done(); }, limit)) throw std::runtime_error("task did not finish in time");
-  return task.get();
+  if constexpr (std::is_void_v<T>) {
+    task.get();
+  } else {
+    return task.get();
+  }
 }
 
 }  // namespace platform::testing

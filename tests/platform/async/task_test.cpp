@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "platform/async/testing/run_loop.h"
@@ -41,7 +45,23 @@ Task<std::string> catches(Task<int> t) {
   }
 }
 
+Task<std::vector<std::string>> rowsAfter(unsigned ms) {
+  co_await delay(ms);
+  co_return std::vector<std::string>{std::string(64, 'a'), std::string(64, 'b')};
+}
+
 }  // namespace
+
+// The test helper hands back its own copy of the result: a loop over the result of a temporary
+// task reads rows that live as long as the loop, not the task's, which ends with the expression.
+TEST(RunTask, TheResultOutlivesATemporaryTask) {
+  static_assert(std::is_same_v<decltype(runTask(std::declval<const Task<std::vector<std::string>>&>())),
+                               std::vector<std::string>>);
+  static_assert(std::is_void_v<decltype(runTask(std::declval<const Task<void>&>()))>);
+  std::vector<std::string> seen;
+  for (const auto& row : runTask(rowsAfter(1))) seen.push_back(row);
+  EXPECT_EQ(seen, (std::vector<std::string>{std::string(64, 'a'), std::string(64, 'b')}));
+}
 
 TEST(Task, StartsEagerlyWithoutAnAwaiter) {
   bool ran = false;
