@@ -286,6 +286,8 @@ TEST_F(ProgramTest, TheBuiltProgramOpensItsWindow) {
       g_strfreev(lines);
     }
     g_free(tree);
+    // The window belongs to another process, whose X tree is only read by polling: the pause only
+    // spaces the reads, the bound above is the wait.
     if (found.empty()) std::this_thread::sleep_for(100ms);
   }
   ASSERT_FALSE(found.empty()) << "no window titled Tarlow of the started program";

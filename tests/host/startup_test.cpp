@@ -158,7 +158,9 @@ TEST_F(Startup, FreshHomeGetsItsDataFolderDatabasesAndCaches) {
   EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-latitude"), "38.0");
   EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-longitude"), "-97.0");
 
-  // It keeps running, waiting on its main loop between ticks rather than spinning.
+  // It keeps running, waiting on its main loop between ticks rather than spinning. This measures
+  // what does not happen over a span (the processor time it takes), which no event can show, so the
+  // span is a fixed time by intent.
   const long before = cpuTicks(pid_);
   std::this_thread::sleep_for(6s);
   ASSERT_TRUE(alive()) << "the program ended";

@@ -19,6 +19,7 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
@@ -175,16 +176,17 @@ class InstrumentStateTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("instrument-state-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
     fs::remove_all(root_);
+    auto config = test::testStorageConfig(root_, clock_);
     // The weather downloads of the start-up stay on loopback.
     test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
+    storage_ = std::make_unique<Storage>(std::move(config));
     runTask(storage_->init());
   }
   void TearDown() override {
     state_.reset();
+    platform::testing::runUntilDatabaseQuiet();  // what the state began ends while the shared state lives
     storage_.reset();
-    platform::db::DbWorker::drain();
-    platform::testing::runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     fs::remove_all(root_);
   }
 

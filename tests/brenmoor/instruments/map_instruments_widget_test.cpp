@@ -17,6 +17,7 @@
 #include "brenmoor/map/map_screen.h"
 #include "brenmoor/plates/plate_screen.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/core/storage_support.h"
@@ -28,7 +29,6 @@ namespace brenmoor {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::runFor;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 
@@ -79,9 +79,10 @@ class MapInstrumentsTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("map-instruments-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
     fs::remove_all(root_);
+    auto config = test::testStorageConfig(root_, clock_);
     // The weather downloads of the start-up stay on loopback.
     test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
+    storage_ = std::make_unique<Storage>(std::move(config));
     runTask(storage_->init());
     for (Service svc : {Service::StreetTiles, Service::TopoTiles, Service::OverlayTiles, Service::RadarTiles}) {
       runTask(storage_->settings.setServiceHost(svc, server_.baseUrl()));
@@ -96,10 +97,12 @@ class MapInstrumentsTest : public ::testing::Test {
     screen_.reset();
     plates_.reset();
     window_.reset();
+    // What the screens began (the plate list's reads, the settings stored on leaving) ends while
+    // the state still lives.
+    platform::testing::runUntilDatabaseQuiet();
     storage_->stopIO();
     storage_.reset();
-    platform::db::DbWorker::drain();  // the settings the screen stored on leaving are written
-    runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }
@@ -258,8 +261,9 @@ TEST_F(MapInstrumentsTest, LongPressCarriesATileToAnotherPlace) {
   uitest::pointer(row, GDK_BUTTON_PRESS, ux, uy);
   ASSERT_TRUE(runUntil([&] { return strip().lifted().has_value(); }, std::chrono::seconds(10)));
   uitest::pointer(row, GDK_BUTTON_RELEASE, ux, uy);
+  // The release that puts the tile down is the one that would have been a tap: once the tile is
+  // down, the tap has been decided.
   ASSERT_TRUE(runUntil([&] { return !strip().lifted().has_value(); }));
-  runFor(std::chrono::milliseconds(50));
   EXPECT_FALSE(storage_->flightTimer->running);
   EXPECT_EQ(storage_->settings.getInstruments(), "ALT,MT,NXT,GS,DIS,BRG,ETA,ETE,UPT,DNT,UTC,SRC,FLT");
 }

@@ -24,6 +24,7 @@
 #include "brenmoor/plan/plan_item_widget.h"
 #include "brenmoor/plan/plan_route.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/text/number_text.h"
 #include "platform/ui/paint_area.h"
 #include "platform/ui/swipe_row.h"
@@ -62,8 +63,10 @@ class PlanScreenTest : public ::testing::Test {
     if (window_) window_->remove();
     screen_.reset();
     window_.reset();
+    // What the screen began (its reads, the settings it stored) ends while the state still lives.
+    platform::testing::runUntilDatabaseQuiet();
     storage_.reset();
-    platform::testing::runFor(std::chrono::milliseconds(20));
+    platform::testing::runUntilDatabaseQuiet();
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "brenmoor/data/user_database_helper.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
 #include "tests/platform/map/map_test_support.h"
 #include "tests/brenmoor/tools/tool_screen_support.h"
@@ -189,6 +190,7 @@ TEST_F(DocumentsScreenTest, ImportsOfFilesAndOfTheUserDatabase) {
   runTask(storage_->settings.setWnb("Mine"));
   fs::create_directories(outside / "good");
   {
+    test::keepServicesOffline(outside / "good");  // the settings that come with it too
     data::UserDatabaseHelper other((outside / "good").string());
     runTask(other.insertSetting("key-user-wnb", "Theirs"));
     runTask(other.insertSetting("key-units", "Imperial"));
@@ -219,8 +221,7 @@ TEST_F(DocumentsScreenTest, ImportsOfFilesAndOfTheUserDatabase) {
   EXPECT_TRUE(fs::exists(dataDir() / DocumentImport::kBackupName));
   // Settings written now go to the new database.
   runTask(storage_->settings.setAircraft("N1"));
-  platform::db::DbWorker::drain();
-  platform::testing::runFor(std::chrono::milliseconds(50));
+  platform::testing::runUntilDatabaseQuiet();
   bool found = false;
   const auto rows = runTask(storage_->userDatabase().getAllSettings());
   for (const auto& row : rows) found = found || platform::db::asText(row, "key") == std::string("key-user-aircraft");

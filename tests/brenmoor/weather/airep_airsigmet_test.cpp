@@ -12,6 +12,7 @@
 #include "brenmoor/weather/airep_cache.h"
 #include "brenmoor/weather/airsigmet_cache.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
 #include "platform/http/http_client.h"
 #include "platform/http/testing/gzip_file.h"
@@ -77,8 +78,7 @@ class ReportsCacheTest : public ::testing::Test {
   }
   void TearDown() override {
     caches_.clear();
-    platform::testing::runFor(20ms);
-    platform::db::DbWorker::drain();
+    platform::testing::runUntilDatabaseQuiet();  // the loads the caches began have been answered
     db_.reset();
     fs::remove_all(dir_);
   }

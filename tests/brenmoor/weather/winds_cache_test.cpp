@@ -15,6 +15,7 @@
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/weather/metar_cache.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
 #include "platform/http/http_client.h"
 #include "platform/http/testing/test_server.h"
@@ -67,8 +68,7 @@ class WindsCacheTest : public ::testing::Test {
   void TearDown() override {
     winds_.reset();
     metar_.reset();
-    platform::testing::runFor(20ms);
-    platform::db::DbWorker::drain();
+    platform::testing::runUntilDatabaseQuiet();  // the loads the caches began have been answered
     db_.reset();
     GeoCalculations::instance().setUnitsSource({});
     fs::remove_all(dir_);
