@@ -139,7 +139,7 @@ StagedArchive ArchiveUnpacker::unpack(const std::string& zipPath, const std::str
     if (kind == EntryKind::refused || (kind == EntryKind::file && !relative)) {
       ++staged.refused;
       platform::log::warning(std::string("archive entry refused (") +
-                             (kind == EntryKind::refused ? "not a regular file" : "outside the data folder") +
+                             (kind == EntryKind::refused ? "not a regular file" : "outside the data folder, or the user's data") +
                              "): " + name);
     } else if (kind == EntryKind::file) {
       folders.makeParentOf(*relative);

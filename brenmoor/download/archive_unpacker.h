@@ -4,7 +4,8 @@
 // A damaged, truncated or stopped archive thus changes nothing in the data folder.
 //
 // Entries are written as regular files only: an entry whose name would land outside the folder
-// (absolute, ".."), a link and any other special entry are refused (left out and logged). Folder
+// (absolute, ".."), one that names the user's database (DownloadPaths::inside), a link and any
+// other special entry are refused (left out and logged). Folder
 // entries write nothing; the folders a file needs are made for it.
 //
 // Blocking file work: call it on a worker. Safe on any thread.

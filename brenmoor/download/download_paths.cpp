@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "brenmoor/data/user_database_helper.h"
 #include "platform/log/log.h"
 
 namespace brenmoor {
@@ -57,8 +58,12 @@ std::optional<std::string> DownloadPaths::inside(std::string_view name) {
     if (!out.empty()) out.push_back('/');
     out.append(part);
   }
-  if (out.empty()) return std::nullopt;
+  if (out.empty() || isUserData(out)) return std::nullopt;
   return out;
+}
+
+bool DownloadPaths::isUserData(std::string_view relative) {
+  return relative.find('/') == std::string_view::npos && relative.starts_with(data::UserDatabaseHelper::kFileName);
 }
 
 std::vector<std::string> DownloadPaths::splitLines(std::string_view text) {

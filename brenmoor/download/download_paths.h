@@ -19,8 +19,14 @@ class DownloadPaths {
  public:
   // The path inside the data folder that a name stands for: its components joined by "/", empty and
   // "." components dropped (so "tiles/0/" and "./tiles//0" are "tiles/0"). None for a name that is
-  // absolute, holds a ".." component or a NUL byte, or names the data folder itself.
+  // absolute, holds a ".." component or a NUL byte, names the data folder itself, or names the
+  // user's database or a file beside it that carries its name (its journal, its backup): nothing a
+  // download brings may write or delete the user's own data.
   static std::optional<std::string> inside(std::string_view name);
+
+  // A path from inside() that names the user's database or one of the files beside it that carry
+  // its name ("user.db", "user.db-journal", "user.db.bak").
+  static bool isUserData(std::string_view relative);
 
   // The lines of a text whose lines end in LF, CR LF or CR; a last line without an end counts.
   static std::vector<std::string> splitLines(std::string_view text);

@@ -237,6 +237,10 @@ TEST_F(DownloadTest, AnUpdateReplacesTheFilesAndRemovesOnlyWhatNoInstalledItemSt
                  {"tiles/0/8/1/2.webp", "old 2"},
                  {"tiles/0/8/1/9.webp", "border"}});
   install("NC_SEC", current, {{"tiles/0/8/1/9.webp", "border"}});
+  // An earlier manifest that lists the user's database does not take it away with the old files.
+  writeFile(data_ / "user.db", "the user's own");
+  writeFile(data_ / "NE_SEC", ziptest::manifest(previous, {"tiles/0/5/9/9.webp", "tiles/0/8/1/1.webp",
+                                                           "tiles/0/8/1/2.webp", "tiles/0/8/1/9.webp", "user.db"}));
   serve(current, "NE_SEC",
         ziptest::itemZip("NE_SEC", current, {{"tiles/0/8/1/1.webp", "new 1"}, {"tiles/0/8/1/3.webp", "new 3"}}));
   ASSERT_TRUE(download(ne_));
@@ -246,6 +250,7 @@ TEST_F(DownloadTest, AnUpdateReplacesTheFilesAndRemovesOnlyWhatNoInstalledItemSt
   EXPECT_FALSE(fs::exists(data_ / "tiles/0/8/1/2.webp"));
   EXPECT_EQ(readFile(data_ / "tiles/0/8/1/9.webp"), "border") << "the other region still lists it";
   EXPECT_EQ(readFile(data_ / "tiles/0/5/9/9.webp"), "zoom 5") << "the small zooms stay";
+  EXPECT_EQ(readFile(data_ / "user.db"), "the user's own");
   EXPECT_EQ(ChartCatalogue::readInstalledCycle(data_.string(), "NE_SEC"), current);
 }
 
@@ -264,10 +269,14 @@ TEST_F(DownloadTest, TheNavigationDatabaseIsReplacedWholeAndReleasedSoItIsOpened
   EXPECT_EQ(reopens, 3);
 }
 
-TEST_F(DownloadTest, AnArchiveEntryThatWouldLandOutsideTheDataFolderOrIsALinkIsRefused) {
+TEST_F(DownloadTest, AnArchiveEntryThatWouldLandOutsideTheDataFolderOrOnTheUsersDataOrIsALinkIsRefused) {
   const fs::path outside = root_ / "outside.txt";
+  writeFile(data_ / "user.db", "the user's own");
   serve(current, "NE_SEC",
         ziptest::makeZip({
+            {"user.db", "overwritten"},
+            {"./user.db-journal", "a journal that would be rolled back into it"},
+            {"user.db.bak", "overwritten backup"},
             {"../outside.txt", "escaped"},
             {"tiles/../../outside.txt", "escaped"},
             {outside.string(), "absolute"},
@@ -282,22 +291,26 @@ TEST_F(DownloadTest, AnArchiveEntryThatWouldLandOutsideTheDataFolderOrIsALinkIsR
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / "tiles/0/8/link")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "target")));
-  EXPECT_EQ(filesInData(), (std::vector<std::string>{"NE_SEC", "tiles/0/8/1/1.webp"}));
+  EXPECT_EQ(readFile(data_ / "user.db"), "the user's own");
+  EXPECT_EQ(filesInData(), (std::vector<std::string>{"NE_SEC", "tiles/0/8/1/1.webp", "user.db"}));
 }
 
 TEST_F(DownloadTest, AnUninstallDeletesOnlySafeListedPathsThatNoOtherItemNeeds) {
   writeFile(root_ / "outside.txt", "keep");
+  writeFile(data_ / "user.db", "the user's own");
+  writeFile(data_ / "user.db.bak", "the user's backup");
   install("NE_SEC", current,
                 {{"tiles/0/5/1/1.webp", "zoom 5"},
                  {"tiles/0/8/1/1.webp", "ours"},
                  {"tiles/0/8/2/1.webp", "in a listed folder"},
                  {"tiles/0/9/1/1.webp", "border"}});
   install("NC_SEC", current, {{"tiles/0/9/1/1.webp", "border"}});
-  // Lines that name nothing to delete: blank, outside, absolute, the data folder, already gone.
+  // Lines that name nothing to delete: blank, outside, absolute, the data folder, the user's data,
+  // already gone.
   writeFile(data_ / "NE_SEC",
             ziptest::manifest(current, {"tiles/0/5/1/1.webp", "tiles/0/8/1/1.webp", "", "../outside.txt",
-                                        (root_ / "outside.txt").string(), ".", "tiles/0/8/2/", "gone.webp",
-                                        "tiles/0/9/1/1.webp"}));
+                                        (root_ / "outside.txt").string(), ".", "user.db", "./user.db.bak",
+                                        "tiles/0/8/2/", "gone.webp", "tiles/0/9/1/1.webp"}));
   ASSERT_TRUE(uninstall(ne_));
   EXPECT_EQ(values["NE_SEC"].back(), 100);
   EXPECT_TRUE(ne_->enabled);
@@ -305,7 +318,8 @@ TEST_F(DownloadTest, AnUninstallDeletesOnlySafeListedPathsThatNoOtherItemNeeds) 
   EXPECT_EQ(manager_->finishedNotifier.value(), 1);
   EXPECT_EQ(checks, 1);
   EXPECT_EQ(readFile(root_ / "outside.txt"), "keep");
-  EXPECT_EQ(filesInData(), (std::vector<std::string>{"NC_SEC", "tiles/0/5/1/1.webp", "tiles/0/9/1/1.webp"}));
+  EXPECT_EQ(filesInData(), (std::vector<std::string>{"NC_SEC", "tiles/0/5/1/1.webp", "tiles/0/9/1/1.webp",
+                                                     "user.db", "user.db.bak"}));
 
   // Nothing installed: -1, the subtitle stays, the row is usable again.
   values.clear();
