@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/http/service_address.h"
+
 namespace platform::http {
 
 namespace {
@@ -118,7 +120,10 @@ class RequestOp {
       : owner_(owner), session_(SOUP_SESSION(g_object_ref(owner->session))), mode_(mode), timeout_(timeout) {}
 
   ~RequestOp() {
-    if (msg_) g_object_unref(msg_);
+    if (msg_) {
+      g_signal_handlers_disconnect_by_data(msg_, this);
+      g_object_unref(msg_);
+    }
     g_object_unref(cancellable_);
     g_object_unref(session_);
   }
@@ -152,6 +157,13 @@ class RequestOp {
     msg_ = soup_message_new_from_uri(method, uri);
     g_uri_unref(uri);
     if (!msg_) return reject("Invalid address: " + url);
+    url_ = url;
+    // The session follows a redirect by restarting the message at its new address, before it
+    // connects there: the new address is checked first.
+    g_signal_connect(msg_, "restarted", G_CALLBACK(+[](SoupMessage* msg, gpointer data) {
+                       static_cast<RequestOp*>(data)->checkRedirect(msg);
+                     }),
+                     this);
     SoupMessageHeaders* headers = soup_message_get_request_headers(msg_);
     for (const auto& [name, value] : options.headers) {
       soup_message_headers_append(headers, name.c_str(), value.c_str());
@@ -356,7 +368,22 @@ class RequestOp {
     op->readNext();
   }
 
+  void checkRedirect(SoupMessage* msg) {
+    char* target = g_uri_to_string(soup_message_get_uri(msg));
+    std::string problem = redirectProblem(url_, target ? target : "");
+    g_free(target);
+    if (problem.empty()) return;
+    redirectRefused_ = std::move(problem);
+    g_cancellable_cancel(cancellable_);
+  }
+
   void failFromError(const GError* error, Failure otherwise) {
+    if (!redirectRefused_.empty()) {
+      // The address is not named: it may hold what the server put there.
+      response_.failure = Failure::badRequest;
+      response_.errorText = "Redirect refused: " + redirectRefused_;
+      return;
+    }
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
       if (timedOut_) {
         response_.failure = Failure::timeout;
@@ -444,6 +471,8 @@ class RequestOp {
   guint timer_ = 0;
   bool timedOut_ = false;
   bool abandoned_ = false;
+  std::string url_;              // the address first asked for
+  std::string redirectRefused_;  // why a redirect was not followed
   bool atEnd_ = false;
   Mode mode_;
   std::chrono::milliseconds timeout_;

@@ -17,7 +17,9 @@
 // streamed calls it is an idle limit (no byte for that long), because a large download may take
 // far longer than any fixed bound. A time-out of zero means no limit.
 //
-// Redirects are followed; a compressed body (gzip, deflate, br) arrives decoded.
+// Redirects are followed when their address passes the rules the first address met
+// (redirectProblem in platform/http/service_address.h), before anything is sent there; otherwise
+// the request ends with Failure::badRequest. A compressed body (gzip, deflate, br) arrives decoded.
 
 #include <chrono>
 #include <cstdint>
@@ -43,7 +45,8 @@ inline constexpr char kJsonContentType[] = "application/json; charset=utf-8";
 
 enum class Failure {
   none,
-  badRequest,  // not an http or https address that parses, or a header that cannot be sent
+  badRequest,  // not an http or https address that parses, a header that cannot be sent, or a
+               // redirect to an address that redirectProblem refuses
   connection,  // refused, unreachable, name not resolved, connection lost
   tls,         // handshake or certificate failure
   timeout,

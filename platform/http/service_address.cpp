@@ -38,37 +38,72 @@ bool isLoopbackHost(std::string_view host) {
   return loopback;
 }
 
-CheckedAddress checkServiceAddress(std::string_view address, Carries carries) {
-  while (!address.empty() && address.back() == '/') address.remove_suffix(1);
-  if (address.empty()) return {};
+namespace {
 
-  const std::string text(address);
+using UriPtr = std::unique_ptr<GUri, decltype(&g_uri_unref)>;
+
+UriPtr parse(const std::string& text) {
   GError* error = nullptr;
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(g_uri_parse(text.c_str(), kParseFlags, &error), &g_uri_unref);
-  if (!uri) {
-    g_clear_error(&error);
-    return refused("the service address does not parse");
-  }
+  UriPtr uri(g_uri_parse(text.c_str(), kParseFlags, &error), &g_uri_unref);
+  g_clear_error(&error);
+  return uri;
+}
+
+// The rules every address is held to, a base address or a request's: an http or https address with
+// a host, no user info, and plain http to a loopback host only for what is not public. Fills the
+// scheme, host and port; empty `problem` when the address passes.
+CheckedAddress checkParsed(GUri* uri, Carries carries) {
   CheckedAddress a;
-  a.scheme = g_uri_get_scheme(uri.get());
+  a.scheme = g_uri_get_scheme(uri);
   if (a.scheme != "http" && a.scheme != "https") return refused("the service address is not an http or https address");
-  if (g_uri_get_userinfo(uri.get()) != nullptr) {
+  if (g_uri_get_userinfo(uri) != nullptr) {
     return refused("the service address carries a user name before \"@\", which is refused");
   }
-  const char* host = g_uri_get_host(uri.get());
+  const char* host = g_uri_get_host(uri);
   if (host == nullptr || *host == '\0') return refused("the service address names no host");
-  if (g_uri_get_query(uri.get()) != nullptr || g_uri_get_fragment(uri.get()) != nullptr) {
-    return refused("the service address has a query or fragment");
-  }
   a.host = host;
-  a.port = g_uri_get_port(uri.get());
+  a.port = g_uri_get_port(uri);
   if (a.scheme == "http" && carries != Carries::publicData && !isLoopbackHost(a.host)) {
     return refused(carries == Carries::userData
                        ? "this service sends the user's data and must be reached over HTTPS"
                        : "what this service sends is installed and must be reached over HTTPS");
   }
+  return a;
+}
+
+}  // namespace
+
+CheckedAddress checkServiceAddress(std::string_view address, Carries carries) {
+  while (!address.empty() && address.back() == '/') address.remove_suffix(1);
+  if (address.empty()) return {};
+
+  const std::string text(address);
+  const UriPtr uri = parse(text);
+  if (!uri) return refused("the service address does not parse");
+  CheckedAddress a = checkParsed(uri.get(), carries);
+  if (!a.problem.empty()) return a;
+  if (g_uri_get_query(uri.get()) != nullptr || g_uri_get_fragment(uri.get()) != nullptr) {
+    return refused("the service address has a query or fragment");
+  }
   a.url = text;
   return a;
+}
+
+std::string redirectProblem(std::string_view from, std::string_view to) {
+  const UriPtr first = parse(std::string(from));
+  const UriPtr target = parse(std::string(to));
+  if (!target) return "the redirect's address does not parse";
+  // The strictest rule the first address meets: what was sent encrypted, or only to this computer,
+  // stays so.
+  Carries rule = Carries::publicData;
+  if (first) {
+    const char* scheme = g_uri_get_scheme(first.get());
+    const char* host = g_uri_get_host(first.get());
+    if ((scheme != nullptr && g_ascii_strcasecmp(scheme, "https") == 0) || (host != nullptr && isLoopbackHost(host))) {
+      rule = Carries::userData;
+    }
+  }
+  return checkParsed(target.get(), rule).problem;
 }
 
 }  // namespace platform::http

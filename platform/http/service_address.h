@@ -40,6 +40,14 @@ struct CheckedAddress {
 // without a problem: the service is not set.
 CheckedAddress checkServiceAddress(std::string_view address, Carries carries);
 
+// Why a redirect from the request address `from` to `to` must not be followed; empty when it may.
+// The target is held to the rules the first address met, whatever service it was for: an http or
+// https address with a host and no user info, and, when the first address was https or plain http
+// to a loopback host (as every service that sends the user's data or installs what it gets must
+// be), https or plain http to a loopback host too. A redirect thus never takes a request out of
+// encryption, nor off this computer in the clear. Its path and query are the server's to choose.
+std::string redirectProblem(std::string_view from, std::string_view to);
+
 // "localhost" (in any case), 127.0.0.0/8 and ::1.
 bool isLoopbackHost(std::string_view host);
 

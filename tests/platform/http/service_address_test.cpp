@@ -13,6 +13,7 @@
 using platform::http::Carries;
 using platform::http::checkServiceAddress;
 using platform::http::isLoopbackHost;
+using platform::http::redirectProblem;
 
 namespace {
 
@@ -112,6 +113,84 @@ TEST(ServiceAddress, RequestsFromACheckedBaseReachTheCheckedHost) {
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "found");
   EXPECT_EQ(server.requestsTo("/api/v1/lookup").size(), 1u);
+}
+
+// A redirect is held to the rules its first address met: what went encrypted or only to this
+// computer stays so; user info and addresses outside the web are refused for every request.
+TEST(ServiceAddress, RedirectsKeepTheRulesOfTheFirstAddress) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"https://relay.example.com/a", "https://mirror.example.com/b?c=1#d", true},
+      {"https://relay.example.com/a", "http://127.0.0.1:8080/a", true},
+      {"http://127.0.0.1:8080/a", "https://relay.example.com/a", true},
+      {"http://127.0.0.1:8080/a", "http://localhost:9/b", true},
+      {"http://127.0.0.1:8080/a", "http://[::1]:9/b", true},
+      {"http://tiles.example.org/1.png", "http://cdn.example.org/1.png", true},  // plain http was chosen
+      // Out of encryption, or off this computer in the clear.
+      {"https://relay.example.com/a", "http://relay.example.com/a", false},
+      {"HTTPS://relay.example.com/a", "http://10.0.0.1/a", false},
+      {"http://127.0.0.1:8080/a", "http://10.0.0.1/a", false},
+      {"http://127.0.0.1:8080/a", "http://127.1:8080/a", false},
+      {"http://localhost:8080/a", "http://127.0.0.1.relay.example.com/a", false},
+      // User info, no host, no address of the web.
+      {"http://tiles.example.org/1.png", "http://127.0.0.1:1@cdn.example.org/1.png", false},
+      {"https://relay.example.com/a", "https://pilot:secret@relay.example.com/a", false},
+      {"https://relay.example.com/a", "https:///a", false},
+      {"https://relay.example.com/a", "ftp://relay.example.com/a", false},
+      {"https://relay.example.com/a", "file:///etc/passwd", false},
+      {"https://relay.example.com/a", "not an address", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    const std::string problem = redirectProblem(c.from, c.to);
+    EXPECT_EQ(problem.empty(), c.followed) << problem;
+    EXPECT_EQ(problem.find("secret"), std::string::npos) << "the problem repeats the address";
+  }
+}
+
+// The client checks a redirect before it connects to the new address: a refused one reaches nobody
+// there, and the request ends with the reason; an accepted one is followed.
+TEST(ServiceAddress, TheClientFollowsOnlyRedirectsThatKeepTheRules) {
+  platform::http::testing::TestServer first;
+  platform::http::testing::TestServer second;
+  second.reply("/landed", 200, "landed");
+  const std::string port = std::to_string(second.port());
+  platform::http::HttpClient client(platform::http::ClientConfig{.timeout = std::chrono::seconds(10)});
+  struct Case {
+    int status;
+    std::string location;
+    bool post;
+    bool followed;
+  };
+  const Case cases[] = {
+      {302, second.url("/landed"), false, true},
+      {303, second.url("/landed"), true, true},
+      // 127.1 resolves to this computer, so a redirect that was followed would show at `second`.
+      {302, "http://127.1:" + port + "/landed", false, false},
+      {303, "http://127.1:" + port + "/landed", true, false},
+      {301, "http://127.0.0.1:1@127.0.0.1:" + port + "/landed", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location + (c.post ? " (POST)" : ""));
+    second.clearRequests();
+    first.reply("/go", c.status, "", {{"Location", c.location}});
+    const auto response = platform::testing::runTask(
+        c.post ? client.postForm(first.url("/go"), {{"email", "pilot@example.com"}}) : client.get(first.url("/go")));
+    if (c.followed) {
+      EXPECT_EQ(response.status, 200) << response.errorText;
+      EXPECT_EQ(response.body, "landed");
+      EXPECT_EQ(second.requestsTo("/landed").size(), 1u);
+    } else {
+      EXPECT_FALSE(response.ok());
+      EXPECT_EQ(response.failure, platform::http::Failure::badRequest);
+      EXPECT_NE(response.errorText.find("Redirect refused"), std::string::npos) << response.errorText;
+      EXPECT_TRUE(second.requests().empty()) << "the refused redirect reached its address";
+    }
+  }
 }
 
 }  // namespace
