@@ -49,8 +49,8 @@ const char* const _gpsText =
 const char* const _downloadText =
     "You must download Databases.\nPress the Download button below, then select Databases to show the download "
     "icon. Select any other maps you wish to download.\nPress the Start button on top right. Wait for the selected "
-    "items to turn green.\nIf you exit the download screen before the downloading is complete, the app will abort "
-    "all incomplete downloads.";
+    "items to turn green.\nIf you exit the download screen before the downloading is complete, the downloads go on "
+    "until they finish.";
 
 Gtk::Label* _text(const std::string& text, bool selectable = false) {
   auto* label = Gtk::make_managed<Gtk::Label>();

@@ -8,6 +8,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 #include <handy.h>
 
@@ -153,6 +155,31 @@ TEST_F(DownloadScreenTest, StartRunsTheMarkedJobWhoseRingAndStopButtonShowUntilI
   EXPECT_TRUE(hasClass(se->icon(), "brenmoor-chart-green"));
 }
 
+// Leaving the screen stops no job: the download goes on to its end, and the screen opened anew
+// shows the item installed.
+TEST_F(DownloadScreenTest, LeavingTheScreenLetsTheDownloadsGoOn) {
+  install("databasest", current);
+  const std::string zip = ziptest::itemZip("SE_SEC", current, {{"tiles/0/8/70/1.webp", std::string(40000, 't')}});
+  http_.reply(Download::kVersionPath, 200, current);
+  http_.slow(archivePath(current, "SE_SEC"), zip, zip.size() / 20 + 1, 20ms);
+  DownloadScreen& s = open();
+  ASSERT_TRUE(expand(s, "Sectional"));
+  DownloadRow* se = s.row("SE_SEC");
+  ASSERT_TRUE(tapUntil(se->tapArea(), [&] { return se->chart()->state == 1; }));
+  ASSERT_TRUE(tapUntil(s.startButton(), [&] { return toasts.text() == DownloadScreenState::starting(1); }));
+  ASSERT_TRUE(runUntil([&] { return se->ringFraction() > 0; }, 10s));
+  const auto chart = se->chart();
+  close();
+  EXPECT_EQ(manager_->total(), 1u) << "the job stopped with the screen";
+  ASSERT_TRUE(runUntil([&] { return manager_->finishedNotifier.value() == 1; }, 30s));
+  EXPECT_EQ(chart->subtitle, DownloadManager::kSuccess);
+  EXPECT_EQ(ziptest::readFile(data_ / "tiles/0/8/70/1.webp"), std::string(40000, 't'));
+
+  DownloadScreen& again = open();
+  ASSERT_TRUE(expand(again, "Sectional"));
+  EXPECT_TRUE(runUntil([&] { return again.row("SE_SEC")->chart()->state == 2; }));
+}
+
 TEST_F(DownloadScreenTest, TheRegionsPictureOpensOverTheScreenAndCloses) {
   DownloadScreen& s = open();
   EXPECT_FALSE(s.regions().get_visible());
@@ -261,6 +288,19 @@ TEST_F(DownloadRouteTest, TheIntroductionsDownloadButtonOpensTheScreen) {
   auto* intro = dynamic_cast<OnBoardingScreen*>(app_->navigator().top());
   ASSERT_NE(intro, nullptr);
   EXPECT_TRUE(intro->downloadButton().get_sensitive());
+  // Its words agree with the screen it opens: leaving that screen lets the downloads go on.
+  std::string words;
+  std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&w)) words += label->get_text().raw() + "\n";
+    if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+      for (Gtk::Widget* child : container->get_children()) collect(*child);
+    }
+  };
+  collect(intro->widget());
+  EXPECT_NE(words.find("If you exit the download screen before the downloading is complete, the downloads go on "
+                       "until they finish."),
+            std::string::npos);
+  EXPECT_EQ(words.find("abort"), std::string::npos) << words;
   intro->downloadButton().clicked();
   EXPECT_TRUE(runUntil([&] { return top() != nullptr; }));
 }
