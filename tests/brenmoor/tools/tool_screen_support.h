@@ -23,6 +23,7 @@
 #include "brenmoor/shell/main_app.h"
 #include "brenmoor/shell/main_screen.h"
 #include "platform/async/testing/run_loop.h"
+#include "platform/db/testing/quiet.h"
 #include "tests/brenmoor/core/location_support.h"
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -106,11 +107,10 @@ class ToolScreenTest : public ::testing::Test {
 
   void stop() {
     app_.reset();
-    platform::testing::runFor(100ms);  // disposed screens go, pending writes land
-    platform::db::DbWorker::drain();
-    platform::testing::runFor(50ms);
+    // Disposed screens go and what they began (reads, stored settings) ends while the state lives.
+    platform::testing::runUntilDatabaseQuiet();
     storage_.reset();
-    platform::testing::runFor(50ms);
+    platform::testing::runUntilDatabaseQuiet();
   }
 
   // Opens the drawer and taps the entry, then waits for the tool's screen on top.
