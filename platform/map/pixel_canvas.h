@@ -51,6 +51,11 @@ class PixelCanvas {
   void strokeLine(const std::vector<Point>& pixels, double outerRadius, std::uint32_t outerArgb,
                   double innerRadius, std::uint32_t innerArgb);
 
+  // Fills the polygon (closed by itself; non-zero winding, as Cairo's default), each pixel by the
+  // share of its area that the polygon covers, OVER what is there. Fewer than three points, or a
+  // transparent colour, draw nothing.
+  void fillPolygon(const std::vector<Point>& pixels, std::uint32_t argb);
+
   // Draws the pixels whose centres `pixelToImage` maps into the rectangle [x0, x1) × [y0, y1) of
   // the image, sampled bilinearly (edges held, as Cairo's padded extend), OVER what is there.
   // Pictures that meet along a rectangle edge share no pixel and leave no gap. A whole-pixel shift
@@ -68,6 +73,8 @@ class PixelCanvas {
 
   cairo_surface_t* surface_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
+  std::vector<float> area_;            // the polygon in hand: per pixel of its box, the change of
+                                       // coverage from the pixel before (summed along each row)
   std::vector<float> distance_;        // squared distances over the box of the line in hand; +inf
                                        // outside the line, and everywhere between lines
   int width_ = 0, height_ = 0;

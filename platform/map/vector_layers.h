@@ -124,7 +124,16 @@ class PolygonLayer : public MapLayer {
   void paint(cairo_t* cr, const MapCamera& camera) override;
 
  private:
+  // A label as an upright marker, so that its text is laid out and drawn once and then copied.
+  struct Label {
+    Marker marker;
+    MarkerRaster raster;
+    bool measured = false;
+  };
+
   std::vector<Polygon> polygons_;
+  std::vector<Label> labels_;  // one per polygon, made as they are first painted
+  PixelCanvas canvas_;         // where the shapes are filled and bordered when the context allows it
 };
 
 struct Circle {
