@@ -205,6 +205,35 @@ inline void overSolid(std::uint32_t* d, int n, std::uint32_t c) {
 
 }  // namespace
 
+namespace {
+
+struct Shared {
+  cairo_t* cr = nullptr;
+  PixelCanvas* canvas = nullptr;
+};
+Shared& shared() {
+  static Shared s;  // main thread only
+  return s;
+}
+
+}  // namespace
+
+PixelCanvas* sharedCanvas(cairo_t* cr) {
+  const Shared& s = shared();
+  return cr && s.cr == cr && s.canvas && s.canvas->active() ? s.canvas : nullptr;
+}
+
+void shareCanvas(cairo_t* cr, PixelCanvas* canvas) { shared() = canvas ? Shared{cr, canvas} : Shared{}; }
+
+LayerCanvas::LayerCanvas(cairo_t* cr, PixelCanvas& own)
+    : cr_(cr), canvas_(sharedCanvas(cr) ? *sharedCanvas(cr) : own), own_(&canvas_ == &own) {
+  if (own_) canvas_.begin(cr);
+}
+
+LayerCanvas::~LayerCanvas() {
+  if (own_) canvas_.finish(cr_);
+}
+
 PixelCanvas::~PixelCanvas() {
   if (surface_) cairo_surface_destroy(surface_);
 }
@@ -471,29 +500,34 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   const float reach2 = float(reach * reach);
   // Fully covered pixels of an opaque colour are plain stores.
   const bool outerOpaque = (outerArgb >> 24) == 0xFF, innerOpaque = (innerArgb >> 24) == 0xFF;
+  // One pixel whose squared distance d2 is under reach2.
+  auto paint = [&](std::uint32_t& px, float d2) {
+    const float d = std::sqrt(d2);
+    const float ci = inner ? std::min(1.0f, ri - d) : 0;
+    if (ci >= 1 && innerOpaque) {
+      px = innerArgb;
+      return;
+    }
+    if (outer) {
+      const float c = std::min(1.0f, ro - d);
+      if (c >= 1 && outerOpaque) {
+        px = outerArgb;
+      } else if (c > 0) {
+        blend(px, o, c);
+      }
+    }
+    if (ci > 0) blend(px, n, ci);
+  };
   for (const Span& s : spans) {
     float* cell = scratch(s.y, s.x0);
     std::uint32_t* out = pixels_.data() + std::size_t(s.y) * width_;
-    for (int x = s.x0; x < s.x1; ++x, ++cell) {
+    int x = s.x0;
+    for (; x < s.x1; ++x, ++cell) {
       const float d2 = *cell;
       if (d2 == kFar) continue;  // already painted through an overlapping span
       *cell = kFar;
       if (d2 >= reach2) continue;
-      const float d = std::sqrt(d2);
-      const float ci = inner ? std::min(1.0f, ri - d) : 0;
-      if (ci >= 1 && innerOpaque) {
-        out[x] = innerArgb;
-        continue;
-      }
-      if (outer) {
-        const float c = std::min(1.0f, ro - d);
-        if (c >= 1 && outerOpaque) {
-          out[x] = outerArgb;
-        } else if (c > 0) {
-          blend(out[x], o, c);
-        }
-      }
-      if (ci > 0) blend(out[x], n, ci);
+      paint(out[x], d2);
     }
   }
 }
@@ -723,6 +757,8 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
           _mm_or_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ta + stride)),
                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + stride))),
                        fill4);
+      // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xFFFF) continue;
       bilinearOverPair(top, bottom, std::uint32_t((fu >> 8) & 0xFF), std::uint32_t((fv >> 8) & 0xFF),
                        std::uint32_t(((fu + du) >> 8) & 0xFF), std::uint32_t(((fv + dv) >> 8) & 0xFF), out + x);
     }

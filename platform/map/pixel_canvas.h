@@ -87,4 +87,29 @@ class PixelCanvas {
   bool active_ = false;
 };
 
+// The canvas that the consecutive opaque layers of one map frame share (see paintMap), so that
+// what they draw reaches the context in one composite: while it is open on `cr` (and active), the
+// layers painted on `cr` draw in it; null when there is none. Main thread only.
+PixelCanvas* sharedCanvas(cairo_t* cr);
+// Opens `canvas` (begun on `cr`) as the shared canvas of `cr`; null closes it.
+void shareCanvas(cairo_t* cr, PixelCanvas* canvas);
+
+// The canvas a layer draws in: the frame's shared one when it is open on the context, else the
+// layer's own, begun here and finished (composited) when the scope ends.
+class LayerCanvas {
+ public:
+  LayerCanvas(cairo_t* cr, PixelCanvas& own);
+  ~LayerCanvas();
+  LayerCanvas(const LayerCanvas&) = delete;
+  LayerCanvas& operator=(const LayerCanvas&) = delete;
+
+  PixelCanvas& get() { return canvas_; }
+  bool active() const { return canvas_.active(); }
+
+ private:
+  cairo_t* cr_;
+  PixelCanvas& canvas_;
+  bool own_;
+};
+
 }  // namespace platform::map

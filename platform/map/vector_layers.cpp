@@ -325,9 +325,8 @@ void MarkerLayer::paint(cairo_t* cr, const MapCamera& camera) {
   rasters_.resize(markers_.size());
   // Copying hundreds of small pictures through Cairo costs more in set-up than in pixels, and its
   // turned, filtered copies several times more again: they are resampled into one canvas instead.
-  canvas_.begin(cr);  // when it cannot, the markers go through Cairo
-  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i], canvas_);
-  canvas_.finish(cr);
+  LayerCanvas canvas(cr, canvas_);  // when it cannot begin, the markers go through Cairo
+  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i], canvas.get());
 }
 
 std::shared_ptr<MarkerGestures> MarkerLayer::hitTest(Point screen, const MapCamera& camera) {
@@ -345,11 +344,13 @@ void PolylineLayer::setLines(std::vector<Polyline> lines) {
 void PolylineLayer::paint(cairo_t* cr, const MapCamera& camera) {
   // Cairo's anti-aliased stroke of a wide round-joined line costs far more than the pixels it
   // covers; the canvas draws the same picture from the distance of each pixel to the line.
-  if (!canvas_.begin(cr)) {
+  LayerCanvas scope(cr, canvas_);
+  if (!scope.active()) {
     strokeWithCairo(cr, camera);
     return;
   }
-  const double k = canvas_.scale();
+  PixelCanvas& canvas = scope.get();
+  const double k = canvas.scale();
   std::vector<Point> pixels;
   for (const auto& line : lines_) {
     if (line.points.empty()) continue;
@@ -357,11 +358,10 @@ void PolylineLayer::paint(cairo_t* cr, const MapCamera& camera) {
     const double outer = line.width + 2 * line.borderWidth;
     if (!mayBeVisible(pts, camera, outer)) continue;
     pixels.clear();
-    for (const Point& p : pts) pixels.push_back(canvas_.toPixel(p));
-    canvas_.strokeLine(pixels, line.borderWidth > 0 ? outer / 2 * k : 0, line.borderColor,
+    for (const Point& p : pts) pixels.push_back(canvas.toPixel(p));
+    canvas.strokeLine(pixels, line.borderWidth > 0 ? outer / 2 * k : 0, line.borderColor,
                        line.width > 0 ? line.width / 2 * k : 0, line.color);
   }
-  canvas_.finish(cr);
 }
 
 void PolylineLayer::strokeWithCairo(cairo_t* cr, const MapCamera& camera) {
@@ -436,8 +436,10 @@ void paintPolygonLabel(cairo_t* cr, const Polygon& poly, Point centre) {
 
 void PolygonLayer::paint(cairo_t* cr, const MapCamera& camera) {
   // Cairo's anti-aliased fills and strokes cost far more than the pixels they cover: where the
-  // context allows it, the canvas fills and borders the shapes, and only the labels go through Cairo.
-  const bool pixels = canvas_.begin(cr);
+  // context allows it, the canvas fills and borders the shapes, and takes the labels as pictures.
+  LayerCanvas scope(cr, canvas_);
+  PixelCanvas& canvas = scope.get();
+  const bool pixels = canvas.active();
   labels_.resize(polygons_.size());
   cairo_save(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -451,11 +453,11 @@ void PolygonLayer::paint(cairo_t* cr, const MapCamera& camera) {
     const bool border = poly.borderWidth > 0 && (poly.borderColor >> 24) != 0;
     if (pixels) {
       outline.clear();
-      for (const Point& p : pts) outline.push_back(canvas_.toPixel(p));
-      canvas_.fillPolygon(outline, poly.fillColor);
+      for (const Point& p : pts) outline.push_back(canvas.toPixel(p));
+      canvas.fillPolygon(outline, poly.fillColor);
       if (border) {
         outline.push_back(outline.front());  // closed: every corner a round join
-        canvas_.strokeLine(outline, poly.borderWidth / 2 * canvas_.scale(), poly.borderColor, 0, 0);
+        canvas.strokeLine(outline, poly.borderWidth / 2 * canvas.scale(), poly.borderColor, 0, 0);
       }
     } else {
       cairo_new_path(cr);
@@ -495,10 +497,9 @@ void PolygonLayer::paint(cairo_t* cr, const MapCamera& camera) {
       label.measured = true;
     }
     label.marker.point = camera.screenToLatLng(centre);
-    paintMarker(cr, label.marker, camera, &label.raster, canvas_);
+    paintMarker(cr, label.marker, camera, &label.raster, canvas);
   }
   cairo_restore(cr);
-  if (pixels) canvas_.finish(cr);
 }
 
 void CircleLayer::setCircles(std::vector<Circle> circles) {
