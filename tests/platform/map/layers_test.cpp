@@ -544,6 +544,63 @@ TEST(PolygonLayer, CanvasShapesMatchCairosPixelByPixel) {
   }
 }
 
+// Consecutive opaque layers that share the frame's canvas show what they show painted each on its
+// own: a layer that draws through Cairo (circles) and a translucent one (a group) between them
+// take their places in the stack.
+TEST(MapView, LayersSharingTheFramesCanvasLookAsPaintedEachOnItsOwn) {
+  Scene s;
+  Polygon square;
+  square.points = {s.at(60.5, 60.5), s.at(260.5, 80.5), s.at(240.5, 300.5), s.at(70.5, 250.5)};
+  square.fillColor = 0x80206080;
+  square.borderColor = 0xFFFFFF00;
+  square.borderWidth = 3;
+  square.label = "R-2508";
+  square.labelColor = 0xFFFFFFFF;
+  Polyline line;
+  line.points = {s.at(20, 380), s.at(200, 150), s.at(380, 300)};
+  line.width = 6;
+  line.color = 0xC0E040FB;
+  line.borderWidth = 1.5;
+  Circle ring;
+  ring.center = s.at(200, 200);
+  ring.radiusMetres = 80 * metresPerPixel(0, 10);
+  ring.fillColor = 0x40FF0000;
+  ring.borderColor = 0xFFFF0000;
+  ring.borderWidth = 2;
+  auto over = std::make_shared<PolylineLayer>(std::vector<Polyline>{line});
+  over->setOpacity(0.5);
+  std::vector<Marker> markers;
+  for (int i = 0; i < 12; ++i) {
+    markers.push_back(boxAt(s.at(30 + 30 * i, 40 + 27 * i), 24, 18, Alignment::Center, i % 2 ? kRed : 0x9000FF00));
+  }
+  const std::vector<std::shared_ptr<MapLayer>> layers = {
+      std::make_shared<PolygonLayer>(std::vector<Polygon>{square}),
+      std::make_shared<PolylineLayer>(std::vector<Polyline>{line}),
+      std::make_shared<MarkerLayer>(markers),
+      std::make_shared<CircleLayer>(std::vector<Circle>{ring}),
+      over,
+      std::make_shared<MarkerLayer>(std::vector<Marker>{markers[3], markers[8]}),
+  };
+  s.view.setLayers(layers);
+  for (double rotation : {0.0, 25.0}) {
+    SCOPED_TRACE(rotation);
+    s.view.controller().rotate(rotation);
+    Canvas shared(400, 400), alone(400, 400);
+    s.view.paint(shared.cr());
+    s.view.paint(shared.cr());  // the second frame copies the pictures the first made
+    paintMap(alone.cr(), s.view.controller().camera(), kBackground, layers);
+    int differing = 0, painted = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        painted += alone.at(x, y) != kBackground;
+        differing += !maptest::near(shared.at(x, y), alone.at(x, y), 1);
+      }
+    }
+    EXPECT_GT(painted, 20000);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(CircleLayer, RadiusInGroundMetres) {
   Scene s;
   // At zoom 10 on the equator a pixel is 152.87 m: 1528.7 m is ten pixels.
