@@ -73,11 +73,9 @@ inline std::uint32_t bilinearRows(__m128i top, __m128i bottom, std::uint32_t wx,
 
 // Two pixels a and b at once, each as bilinearRows computes it: their top texel pairs in `top`
 // (a's in the low half), their bottom pairs in `bottom`; then both OVER out[0] and out[1].
-inline void bilinearOverPair(__m128i top, __m128i bottom, std::uint32_t wxa, std::uint32_t wya, std::uint32_t wxb,
-                             std::uint32_t wyb, std::uint32_t* out) {
+// `w` holds the weights in its first four 16-bit lanes: wx of a, wx of b, wy of a, wy of b.
+inline void bilinearOverPair(__m128i top, __m128i bottom, __m128i w, std::uint32_t* out) {
   const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-  const __m128i w = _mm_cvtsi64_si128(std::int64_t(std::uint64_t(wxa) | std::uint64_t(wxb) << 16 |
-                                                   std::uint64_t(wya) << 32 | std::uint64_t(wyb) << 48));
   // [256 − wx × 4, wx × 4] for each pixel, and [wy of a × 4, wy of b × 4].
   const __m128i wxa4 = _mm_shufflelo_epi16(w, 0x00), wxb4 = _mm_shufflelo_epi16(w, 0x55);
   const __m128i acrossA = _mm_unpacklo_epi64(_mm_sub_epi16(full, wxa4), wxa4);
@@ -746,7 +744,13 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     while (runEnd > x && !inside(fu + (runEnd - 1 - x) * du, fv + (runEnd - 1 - x) * dv)) --runEnd;
 #if PLATFORM_MAP_SSE2
     // Two pixels at a time: their texel pairs share registers, and two opaque results are one store.
-    for (; x + 1 < runEnd; x += 2, fu += 2 * du, fv += 2 * dv) {
+    // The pair's positions (u of a, u of b, v of a, v of b) also move in one register, in 32 bits:
+    // inside the picture they are below 2^31, and so are two steps for any sensible scale.
+    const bool narrowSteps = iw < 32768 && ih < 32768 && std::abs(du) < (1 << 29) && std::abs(dv) < (1 << 29);
+    __m128i pos = _mm_setr_epi32(int(fu), int(fu + du), int(fv), int(fv + dv));
+    const __m128i step = _mm_setr_epi32(int(2 * du), int(2 * du), int(2 * dv), int(2 * dv));
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    for (; narrowSteps && x + 1 < runEnd; x += 2, fu += 2 * du, fv += 2 * dv, pos = _mm_add_epi32(pos, step)) {
       const std::uint32_t* ta = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
       const std::uint32_t* tb = src + std::size_t(((fv + dv) >> 16) - 1) * stride + (((fu + du) >> 16) - 1);
       const __m128i fill4 = _mm_set1_epi32(int(alphaFill));
@@ -759,8 +763,8 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
                        fill4);
       // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xFFFF) continue;
-      bilinearOverPair(top, bottom, std::uint32_t((fu >> 8) & 0xFF), std::uint32_t((fv >> 8) & 0xFF),
-                       std::uint32_t(((fu + du) >> 8) & 0xFF), std::uint32_t(((fv + dv) >> 8) & 0xFF), out + x);
+      const __m128i w = _mm_and_si128(_mm_srli_epi32(pos, 8), byteMask);  // the fractions, 0..255
+      bilinearOverPair(top, bottom, _mm_packs_epi32(w, w), out + x);
     }
 #endif
     for (; x < runEnd; ++x, fu += du, fv += dv) {
