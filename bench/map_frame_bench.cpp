@@ -5,6 +5,15 @@
 //   valgrind --tool=callgrind --toggle-collect='*paintTimed*' bench/map_frame_bench
 //       --benchmark_filter=... --benchmark_min_time=0.01
 // (one timed frame runs per case under valgrind).
+//
+// Instructions per frame, and the times of back-to-back runs on one core of the shared 15-core
+// machine under load (they vary by half; callgrind counts are the firm measure):
+//   case                              before                      now
+//   NorthUp                           67.3 M   13.6-15.9 ms       52.2 M    8.4-8.6 ms
+//   TurnedFractionalZoom             144.8 M   16.3-20.8 ms      117.7 M   11.6-13.4 ms
+//   WithRouteAndRadar/0 (north up)    82.6 M   12.6-15.3 ms       74.5 M    9.7-12.9 ms
+//   WithRouteAndRadar/1 (turned)     220.6 M   22.3-28.8 ms      169.2 M   18.4-21.3 ms
+// Before: polygons through Cairo, one canvas per layer, one resampled pixel at a time.
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>

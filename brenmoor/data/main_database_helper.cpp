@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "brenmoor/data/main_database_statements.h"
+#include "brenmoor/data/nav_index.h"
 #include "brenmoor/data/search_text.h"
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/destination/row_values.h"
@@ -23,6 +24,7 @@ using platform::db::Rows;
 using platform::db::Value;
 using search::splitDots;
 using search::upper;
+using statements::boundList;
 using statements::caseRanges;
 using statements::compareValues;
 using statements::measure;
@@ -32,6 +34,9 @@ using statements::positionArgs;
 using statements::trimmedEquals;
 
 namespace {
+
+// Most rows an index may name for one statement; past that the statement reads the whole table.
+constexpr std::size_t kMostIndexed = 2000;
 
 // A statement that fails (no such table, a malformed value) finds no rows.
 Rows rowsOrEmpty(Connection& c, const std::string& sql, const Args& args) {
@@ -190,8 +195,23 @@ Rows resolveProcedure(Connection& c, const std::string& airport, const std::stri
 // Every airport left out is at least as far as the k-th, so when the cap is reached by an airport
 // strictly nearer than the k-th, no row left out could be among the nearest; otherwise k grows,
 // up to all airports. The rows are those of the join in its order by the measure.
-Rows readNearestRunways(Connection& c, const Coordinate& position, int minimumLength) {
+Rows readNearestRunways(Connection& c, const std::shared_ptr<const NavIndex>& index, const Coordinate& position,
+                        int minimumLength) {
   const auto cap = static_cast<std::size_t>(MainDatabaseHelper::kResultCap);
+  // The index names the airports that can hold the nearest rows: the join runs over those alone.
+  if (auto airports = index ? index->nearestAirports(position, minimumLength, cap, kMostIndexed) : std::nullopt) {
+    if (airports->empty()) return {};
+    Args args = positionArgs(position);
+    args.emplace_back(std::in_place_type<std::int64_t>, minimumLength);
+    const std::string among = boundList(*airports, args);
+    return c.query(
+        "SELECT a.LocationID AS LocationID, a.DLID AS DLID, a.FacilityName AS FacilityName, a.Type AS Type, "
+        "a.ARPLongitude AS ARPLongitude, a.ARPLatitude AS ARPLatitude, r.Length AS Length, " +
+            measure("a.ARPLatitude", "a.ARPLongitude") +
+            " AS distance FROM airports a JOIN airportrunways r ON r.DLID = a.DLID AND CAST(r.Length AS INTEGER) >= ?4 "
+            "WHERE a.Type = 'AIRPORT' AND a.rowid IN (" + among + ") ORDER BY distance ASC LIMIT " + std::to_string(cap),
+        args);
+  }
   // ?1 to ?3 the measure, ?4 k, ?5 the minimum length. Each of the k airports comes at least once
   // (with `matched` 0 when no runway qualifies), so the last row carries the k-th measure.
   const std::string sql =
@@ -225,6 +245,49 @@ Rows readNearestRunways(Connection& c, const Coordinate& position, int minimumLe
     }
     if (k >= *airportCount) return out;
   }
+}
+
+// The rows of each part's table that meet its condition (none: the empty text) and lie under the
+// near measure's limit, as one union with duplicates removed, then `tail` (the order and the most
+// rows). With the index, each part reads only the rows the index found near; a part with none is
+// left out, as it adds nothing to the union.
+Rows readNear(Connection& c, const std::shared_ptr<const NavIndex>& index, const std::vector<detail::NearPart>& parts,
+              const Coordinate& p, double limit, const std::string& tail) {
+  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
+                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
+  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
+  Args args = nearArgs(p, limit);
+  const auto named = index ? index->nearRows(p, limit, kMostIndexed) : std::nullopt;
+  std::string sql;
+  for (const auto& part : parts) {
+    std::string condition = part.condition.empty() ? where : part.condition + " AND " + where;
+    if (named) {
+      const auto& ids = (*named)[std::size_t(part.table)];
+      if (ids.empty()) continue;
+      condition += " AND rowid IN (" + boundList(ids, args) + ")";
+    }
+    if (!sql.empty()) sql += " UNION ";
+    // DISTINCT: a union of one part still removes the table's repeated rows.
+    sql += "SELECT DISTINCT " + cols + " FROM " + NavIndex::tableName(NavIndex::Table(part.table)) + " WHERE " + condition;
+  }
+  if (sql.empty()) return {};
+  return c.query(sql + " " + tail, args);
+}
+
+// The near lookups' parts (built outside the coroutines: g++ 12 mishandles braced lists in them).
+enum NearKind { kNearListed, kNearAny, kNearNavOrFix };
+std::vector<detail::NearPart> nearParts(NearKind kind) {
+  switch (kind) {
+    case kNearListed:  // what a long press lists: no heliports, no VOT
+      return {{NavIndex::kAirports, "(Type = 'AIRPORT' OR Type = 'SEAPLANE BAS')"},
+              {NavIndex::kNav, "Type != 'VOT'"},
+              {NavIndex::kFix, ""}};
+    case kNearAny:
+      return {{NavIndex::kAirports, ""}, {NavIndex::kNav, ""}, {NavIndex::kFix, ""}};
+    case kNearNavOrFix:
+      return {{NavIndex::kNav, ""}, {NavIndex::kFix, ""}};
+  }
+  return {};
 }
 
 struct RadialBase {
@@ -288,15 +351,27 @@ Rows identifierRows(Connection& c, const std::string& table, const std::string& 
   }
 }
 
+// The identifier search's columns of the rows with the ids.
+Rows identifierRowsNamed(Connection& c, const std::string& table, const NavIndex::RowIds& ids) {
+  if (ids.empty()) return {};
+  Args args;
+  const std::string among = boundList(ids, args);
+  return c.query("SELECT LocationID, FacilityName, Type, ARPLongitude, ARPLatitude FROM " + table + " WHERE rowid IN (" +
+                     among + ")",
+                 args);
+}
+
 // Airports, navaids and fixes whose identifier equals the text (exact) or begins with it; one union
 // with duplicates removed, in the identifier order, at most `cap` rows. Any failing table fails it
 // all, as the one statement of the union would.
-Rows readIdentifiers(Connection& c, const std::string& text, bool exact) {
+Rows readIdentifiers(Connection& c, const std::shared_ptr<const NavIndex>& index, const std::string& text, bool exact) {
   const auto cap = static_cast<std::size_t>(MainDatabaseHelper::kResultCap);
   try {
     Rows all;
-    for (const char* table : {"airports", "nav", "fix"}) {
-      Rows rows = identifierRows(c, table, text, exact, cap);
+    for (auto t : {NavIndex::kAirports, NavIndex::kNav, NavIndex::kFix}) {
+      const std::string table = NavIndex::tableName(t);
+      auto named = index ? index->identifierRows(t, text, exact, cap) : std::nullopt;
+      Rows rows = named ? identifierRowsNamed(c, table, *named) : identifierRows(c, table, text, exact, cap);
       all.insert(all.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     }
     sortDistinct(all);
@@ -322,10 +397,10 @@ struct GeneralRows {
   Rows identifiers, airway, procedures, airport;
 };
 
-GeneralRows readGeneral(Connection& c, const std::string& text, bool exact, const std::string& airport,
-                        const std::string& procedureSql, const Args& procedureArgs) {
+GeneralRows readGeneral(Connection& c, const std::shared_ptr<const NavIndex>& index, const std::string& text, bool exact,
+                        const std::string& airport, const std::string& procedureSql, const Args& procedureArgs) {
   GeneralRows f;
-  f.identifiers = readIdentifiers(c, text, exact);
+  f.identifiers = readIdentifiers(c, index, text, exact);
   f.airway = readAirwayStart(c, text);
   f.procedures = rowsOrEmpty(c, procedureSql, procedureArgs);
   if (!f.procedures.empty()) {
@@ -351,6 +426,7 @@ Task<void> MainDatabaseHelper::close() {
   opening_.reset();
   auto db = std::move(db_);
   db_ = nullptr;
+  index_ = nullptr;
   if (db) co_await db->close();
 }
 
@@ -363,12 +439,14 @@ Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::handle() {
 
 Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path, platform::Liveness::Watch latest) {
   DatabasePtr db;
+  IndexPtr index;
   try {
     db = co_await platform::db::Database::open(path, platform::db::OpenMode::ReadOnly);
     // A page cache the size of a national file (SQLite's default holds 2 MB), so that repeated
     // searches read from memory. Pages are taken as they are read; nothing is written.
     auto sized = db->query("PRAGMA cache_size = -32768");
     co_await sized;
+    index = co_await db->withConnection([](Connection& c) { return NavIndex::build(c); });
   } catch (const DbError&) {
     // Not installed yet, or unreadable: no database for this call; the next call tries again. Only
     // a file that is there and cannot be read is a fault.
@@ -383,6 +461,7 @@ Task<MainDatabaseHelper::DatabasePtr> MainDatabaseHelper::open(std::string path,
   }
   opening_.reset();
   db_ = db;
+  index_ = db ? index : nullptr;
   co_return db;
 }
 
@@ -580,7 +659,7 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
 
   GeneralRows found;
   try {
-    found = co_await db->withConnection(job(&readGeneral, text, exact, airport, procedures.text, procedures.args));
+    found = co_await db->withConnection(job(&readGeneral, index_, text, exact, airport, procedures.text, procedures.args));
   } catch (const DbError&) {
     platform::log::exception("searching the navigation database", std::current_exception(), true);
     co_return DestinationList{};
@@ -611,39 +690,33 @@ Task<DestinationList> MainDatabaseHelper::generalSearch(std::string text, bool e
   co_return out;
 }
 
+Task<Rows> MainDatabaseHelper::near(std::vector<NearPart> parts, Coordinate position, double limit, std::string tail) {
+  auto db = co_await handle();
+  if (!db) co_return Rows{};
+  try {
+    co_return co_await db->withConnection(job(&readNear, index_, std::move(parts), position, limit, std::move(tail)));
+  } catch (const DbError&) {
+    platform::log::exception("reading the navigation database", std::current_exception(), true);
+    co_return Rows{};
+  }
+}
+
 Task<DestinationList> MainDatabaseHelper::findNear(Coordinate position, double factor) {
-  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
-                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
-  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
-  auto rows = co_await query("SELECT " + cols + " FROM airports WHERE (Type = 'AIRPORT' OR Type = 'SEAPLANE BAS') AND " +
-                                 where + " UNION SELECT " + cols + " FROM nav WHERE Type != 'VOT' AND " + where +
-                                 " UNION SELECT " + cols + " FROM fix WHERE " + where +
-                                 " ORDER BY Type ASC, distance ASC LIMIT " + std::to_string(kResultCap),
-                             nearArgs(position, factor));
+  auto rows = co_await near(nearParts(kNearListed), position, factor, "ORDER BY Type ASC, distance ASC LIMIT " + std::to_string(kResultCap));
   auto out = toDestinations(rows);
   out.push_back(gpsPoint(position));
   co_return out;
 }
 
 Task<DestinationPtr> MainDatabaseHelper::findDestinationByCoordinates(Coordinate position) {
-  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
-                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
-  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
-  auto rows = co_await query("SELECT " + cols + " FROM airports WHERE " + where + " UNION SELECT " + cols +
-                                 " FROM nav WHERE " + where + " UNION SELECT " + cols + " FROM fix WHERE " + where +
-                                 " ORDER BY distance ASC LIMIT 1",
-                             nearArgs(position, kNearFactor));
+  auto rows = co_await near(nearParts(kNearAny), position, kNearFactor, "ORDER BY distance ASC LIMIT 1");
   auto found = toDestinations(rows);
   co_return found.empty() ? gpsPoint(position) : found.front();
 }
 
 Task<DestinationPtr> MainDatabaseHelper::findNearNavOrFixElseGps(Coordinate position) {
-  const std::string cols = "LocationID, ARPLatitude, ARPLongitude, FacilityName, Type, " +
-                           measure("ARPLatitude", "ARPLongitude") + " AS distance";
-  const std::string where = nearWhere("ARPLatitude", "ARPLongitude");
-  auto rows = co_await query("SELECT " + cols + " FROM nav WHERE " + where + " UNION SELECT " + cols +
-                                 " FROM fix WHERE " + where + " ORDER BY distance ASC LIMIT 1",
-                             nearArgs(position, kNearFactor));
+  auto rows = co_await near(nearParts(kNearNavOrFix), position, kNearFactor,
+                            "ORDER BY distance ASC LIMIT 1");
   auto found = toDestinations(rows);
   co_return found.empty() ? gpsPoint(position) : found.front();
 }
@@ -653,7 +726,7 @@ Task<DestinationList> MainDatabaseHelper::findNearestAirportsWithRunways(Coordin
   if (!db) co_return DestinationList{};
   Rows rows;
   try {
-    rows = co_await db->withConnection(job(&readNearestRunways, position, minimumLength));
+    rows = co_await db->withConnection(job(&readNearestRunways, index_, position, minimumLength));
   } catch (const DbError&) {
     platform::log::exception("finding the nearest airports", std::current_exception(), true);
   }

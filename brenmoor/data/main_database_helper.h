@@ -3,7 +3,8 @@
 // installs in the data folder and the program only reads.
 //
 // The file is opened read-only (never created) on the database worker at the first call after its
-// path was set, and kept open; close() lets a download replace the file, and the next call opens it
+// path was set, and kept open; on opening, the worker builds in-memory indexes of the identifiers
+// and positions (see nav_index.h), which the searches use to read only the rows they may return; close() lets a download replace the file, and the next call opens it
 // again. A missing or unreadable file is no failure: every operation then answers its empty result
 // (no destination, an empty list, (0, 0), the GPS point where the operation always gives one, the
 // identifier itself for getFaaName), and the next call tries to open it again. A failing statement
@@ -30,6 +31,16 @@ class AppSettings;
 }
 
 namespace brenmoor::data {
+
+class NavIndex;
+
+namespace detail {
+// One table's part of a near statement: its rows that meet `condition` (none: the empty text).
+struct NearPart {
+  int table;  // a NavIndex::Table
+  std::string condition;
+};
+}  // namespace detail
 
 class MainDatabaseHelper {
  public:
@@ -87,17 +98,23 @@ class MainDatabaseHelper {
  private:
   MainDatabaseHelper() = default;
   using DatabasePtr = std::shared_ptr<platform::db::Database>;
+  using IndexPtr = std::shared_ptr<const NavIndex>;
 
   // The open database, opening it first; null when there is none.
   platform::Task<DatabasePtr> handle();
   platform::Task<DatabasePtr> open(std::string path, platform::Liveness::Watch latest);
   platform::Task<platform::db::Rows> query(std::string sql, platform::db::Args args);
+  using NearPart = detail::NearPart;
+  // The union of the parts' rows under the near measure's limit from `position`, then `tail`.
+  platform::Task<platform::db::Rows> near(std::vector<NearPart> parts, Coordinate position, double limit,
+                                          std::string tail);
   platform::Task<DestinationList> generalSearch(std::string text, bool exact);
   platform::Task<DestinationPtr> radialSearch(std::string text, std::string identifier, int radial, int distance);
 
   std::string path_;
   SettingsSource settingsSource_;
   DatabasePtr db_;
+  IndexPtr index_;  // of db_, built when it was opened; null where it could not be
   std::optional<platform::Task<DatabasePtr>> opening_;
   platform::Liveness latest_;  // moves on at each close: an opening started before it is stale
 };

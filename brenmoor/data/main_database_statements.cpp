@@ -40,16 +40,17 @@ std::string measure(const std::string& lat, const std::string& lon) {
   return "((" + lon + " - ?2) * (" + lon + " - ?2) * ?3 + (" + lat + " - ?1) * (" + lat + " - ?1))";
 }
 
-Args nearArgs(const Coordinate& p, double limit) {
-  double c = std::cos(p.latitude * M_PI / 180);
-  double band = limit > 0 ? std::sqrt(limit) * (1 + 1e-9) + 1e-12 : 0;
-  return {p.latitude, p.longitude, c * c, limit, p.latitude - band, p.latitude + band};
+double measureFactor(double latitude) {
+  const double c = std::cos(latitude * M_PI / 180);
+  return c * c;
 }
 
-Args positionArgs(const Coordinate& p) {
-  double c = std::cos(p.latitude * M_PI / 180);
-  return {p.latitude, p.longitude, c * c};
+Args nearArgs(const Coordinate& p, double limit) {
+  double band = limit > 0 ? std::sqrt(limit) * (1 + 1e-9) + 1e-12 : 0;
+  return {p.latitude, p.longitude, measureFactor(p.latitude), limit, p.latitude - band, p.latitude + band};
 }
+
+Args positionArgs(const Coordinate& p) { return {p.latitude, p.longitude, measureFactor(p.latitude)}; }
 
 std::string nearWhere(const std::string& lat, const std::string& lon) {
   return lat + " > ?5 AND " + lat + " < ?6 AND " + measure(lat, lon) + " < ?4";
@@ -107,6 +108,16 @@ std::string trimmedEquals(const std::string& column, const std::string& value, i
   std::string a = "?" + std::to_string(first), b = "?" + std::to_string(first + 1);
   return "((" + column + " >= " + a + " AND " + column + " < " + b + ") OR (" + column + " >= ' ' AND " + column +
          " < '!'))";
+}
+
+std::string boundList(const std::vector<std::int64_t>& values, Args& args) {
+  std::string out;
+  for (std::int64_t v : values) {
+    args.emplace_back(std::in_place_type<std::int64_t>, v);
+    if (!out.empty()) out += ", ";
+    out += "?" + std::to_string(args.size());
+  }
+  return out;
 }
 
 Statement identifierRows(const std::string& table, const std::string& text, bool exact) {

@@ -2,6 +2,7 @@
 // The pieces of SQL that the navigation database's queries are built from, with the arguments they
 // bind. Column names come from the program's own text only; every outside value is bound.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace brenmoor::data::statements {
 // The near measure in squared degrees, (lon - λ)² · k + (lat - φ)², with φ bound as ?1, λ as ?2 and
 // k = cos²(φ) as ?3.
 std::string measure(const std::string& lat, const std::string& lon);
+
+// k = cos²(φ), the weight of the longitude difference in the near measure.
+double measureFactor(double latitude);
 
 // ?1 φ, ?2 λ, ?3 k, ?4 the measure's limit, ?5 and ?6 the latitude band that holds every row under
 // the limit (|Δφ|² <= measure), so that an index on the latitude can narrow the scan.
@@ -39,6 +43,9 @@ std::string likePrefix(const std::string& text);
 // form is the value either begins with it followed only by blanks, or begins with a blank. Binds
 // ?`first` and the next one.
 std::string trimmedEquals(const std::string& column, const std::string& value, int first, platform::db::Args& args);
+
+// "?n, ?n+1, ..." for the row ids, bound after the arguments already in `args`.
+std::string boundList(const std::vector<std::int64_t>& values, platform::db::Args& args);
 
 // A statement with its arguments.
 struct Statement {

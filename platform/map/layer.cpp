@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/map/pixel_canvas.h"
+
 namespace platform::map {
 
 void setSourceArgb(cairo_t* cr, std::uint32_t argb) {
@@ -41,16 +43,34 @@ void paintLayer(cairo_t* cr, MapLayer& layer, const MapCamera& camera) {
 }
 
 void paintMap(cairo_t* cr, const MapCamera& camera, std::uint32_t background,
-              const std::vector<std::shared_ptr<MapLayer>>& layers) {
+              const std::vector<std::shared_ptr<MapLayer>>& layers, PixelCanvas* shared) {
   cairo_save(cr);
   setSourceArgb(cr, background);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_rectangle(cr, 0, 0, camera.width, camera.height);
   cairo_fill(cr);
   cairo_restore(cr);
+  bool open = false;
+  auto close = [&] {
+    if (!open) return;
+    shareCanvas(nullptr, nullptr);
+    shared->finish(cr);
+    open = false;
+  };
   for (const auto& layer : layers) {
-    if (layer) paintLayer(cr, *layer, camera);
+    if (!layer || layer->opacity() <= 0) continue;
+    // A translucent layer is painted as a group of its own, and another draws through Cairo:
+    // what the shared canvas holds goes before either.
+    const bool joins = shared && layer->drawsInSharedCanvas() && layer->opacity() >= 1;
+    if (!joins) {
+      close();
+    } else if (!open && shared->begin(cr)) {
+      open = true;
+      shareCanvas(cr, shared);
+    }
+    paintLayer(cr, *layer, camera);
   }
+  close();
 }
 
 }  // namespace platform::map

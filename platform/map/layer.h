@@ -17,6 +17,7 @@
 namespace platform::map {
 
 class MapController;
+class PixelCanvas;
 
 // Colours are 0xAARRGGBB.
 void setSourceArgb(cairo_t* cr, std::uint32_t argb);
@@ -43,6 +44,11 @@ class MapLayer {
   // Paints the layer's content at full opacity; paintLayer applies the opacity.
   virtual void paint(cairo_t* cr, const MapCamera& camera) = 0;
 
+  // Whether the layer draws in the frame's shared canvas when one is open (sharedCanvas), and
+  // composites what it holds before it draws anything through Cairo. The opaque ones of such
+  // layers that follow each other share one canvas, composited once after the last (paintMap).
+  virtual bool drawsInSharedCanvas() const { return false; }
+
   // The gestures of what lies under the screen point, topmost first; null when nothing takes them.
   virtual std::shared_ptr<MarkerGestures> hitTest(Point screen, const MapCamera& camera);
 
@@ -63,8 +69,9 @@ class MapLayer {
 // Paints one layer in its opacity, as a group when it is translucent; an invisible layer is skipped.
 void paintLayer(cairo_t* cr, MapLayer& layer, const MapCamera& camera);
 
-// Paints the background colour and then the layers, bottom first.
+// Paints the background colour and then the layers, bottom first. With `shared`, consecutive
+// opaque layers that draw in a shared canvas draw in that one.
 void paintMap(cairo_t* cr, const MapCamera& camera, std::uint32_t background,
-              const std::vector<std::shared_ptr<MapLayer>>& layers);
+              const std::vector<std::shared_ptr<MapLayer>>& layers, PixelCanvas* shared = nullptr);
 
 }  // namespace platform::map

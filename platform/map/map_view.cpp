@@ -69,7 +69,7 @@ void MapView::resize(double width, double height) {
   repaint();
 }
 
-void MapView::paint(cairo_t* cr) { paintMap(cr, controller_.camera(), background_, layers_); }
+void MapView::paint(cairo_t* cr) { paintMap(cr, controller_.camera(), background_, layers_, &canvas_); }
 
 std::shared_ptr<MarkerGestures> MapView::hitTest(Point screen) {
   // A copy: a handler may replace the layers.

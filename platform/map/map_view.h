@@ -19,6 +19,7 @@
 #include "platform/map/gestures.h"
 #include "platform/map/layer.h"
 #include "platform/map/map_controller.h"
+#include "platform/map/pixel_canvas.h"
 
 namespace platform::map {
 
@@ -70,6 +71,7 @@ class MapView {
   MapController controller_;
   GestureMachine gestures_;
   std::uint32_t background_;
+  PixelCanvas canvas_;  // shared by the layers of a frame
   MapViewCallbacks callbacks_;
   std::vector<std::shared_ptr<MapLayer>> layers_;
   std::shared_ptr<MarkerGestures> pressed_;  // the marker a long press started on

@@ -16,25 +16,18 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr float kFar = std::numeric_limits<float>::infinity();
 
-struct Premultiplied {
-  float a = 0, r = 0, g = 0, b = 0;  // 0..255, colour channels already multiplied by alpha
-};
-
-Premultiplied premultiply(std::uint32_t argb) {
-  const float a = float((argb >> 24) & 0xFF);
-  const float k = a / 255.0f;
-  return {a, float((argb >> 16) & 0xFF) * k, float((argb >> 8) & 0xFF) * k, float(argb & 0xFF) * k};
+// The colour premultiplied by its alpha, in 8 bits a channel (rounded).
+std::uint32_t premultiply(std::uint32_t argb) {
+  const std::uint32_t a = argb >> 24;
+  auto channel = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+  return a << 24 | channel((argb >> 16) & 0xFF) << 16 | channel((argb >> 8) & 0xFF) << 8 | channel(argb & 0xFF);
 }
 
-// dst = src·coverage OVER dst, all premultiplied.
-inline void blend(std::uint32_t& dst, const Premultiplied& src, float coverage) {
-  const float sa = src.a * coverage;
-  const float keep = 1.0f - sa / 255.0f;
-  const float da = float(dst >> 24), dr = float((dst >> 16) & 0xFF), dg = float((dst >> 8) & 0xFF),
-              db = float(dst & 0xFF);
-  auto channel = [](float v) { return std::uint32_t(std::min(255.0f, v + 0.5f)); };
-  dst = channel(sa + da * keep) << 24 | channel(src.r * coverage + dr * keep) << 16 |
-        channel(src.g * coverage + dg * keep) << 8 | channel(src.b * coverage + db * keep);
+// A premultiplied colour times a coverage of 0..256 (256: all of it), two channels at a time.
+inline std::uint32_t scaled(std::uint32_t c, std::uint32_t k) {
+  const std::uint32_t ag = ((c >> 8) & 0x00FF00FF) * k + 0x00800080;
+  const std::uint32_t rb = (c & 0x00FF00FF) * k + 0x00800080;
+  return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
 }
 
 // dst = src OVER dst, both premultiplied ARGB32, two channels at a time.
@@ -50,6 +43,11 @@ inline void over(std::uint32_t& d, std::uint32_t c) {
     const std::uint32_t drb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
     d = c + ((dag << 8) | drb);
   }
+}
+
+// dst = src·coverage OVER dst, src premultiplied, coverage 0..1.
+inline void blend(std::uint32_t& dst, std::uint32_t src, float coverage) {
+  over(dst, scaled(src, std::uint32_t(coverage * 256 + 0.5f)));
 }
 
 #if PLATFORM_MAP_SSE2
@@ -71,6 +69,38 @@ inline std::uint32_t bilinearRows(__m128i top, __m128i bottom, std::uint32_t wx,
   __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), down);
   v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
   return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// Two pixels a and b at once, each as bilinearRows computes it: their top texel pairs in `top`
+// (a's in the low half), their bottom pairs in `bottom`; then both OVER out[0] and out[1].
+// `w` holds the weights in its first four 16-bit lanes: wx of a, wx of b, wy of a, wy of b.
+inline void bilinearOverPair(__m128i top, __m128i bottom, __m128i w, std::uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+  // [256 − wx × 4, wx × 4] for each pixel, and [wy of a × 4, wy of b × 4].
+  const __m128i wxa4 = _mm_shufflelo_epi16(w, 0x00), wxb4 = _mm_shufflelo_epi16(w, 0x55);
+  const __m128i acrossA = _mm_unpacklo_epi64(_mm_sub_epi16(full, wxa4), wxa4);
+  const __m128i acrossB = _mm_unpacklo_epi64(_mm_sub_epi16(full, wxb4), wxb4);
+  const __m128i wy = _mm_unpacklo_epi64(_mm_shufflelo_epi16(w, 0xAA), _mm_shufflelo_epi16(w, 0xFF));
+  const __m128i ry = _mm_sub_epi16(full, wy);
+  const __m128i ta = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), acrossA);
+  const __m128i tb = _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), acrossB);
+  const __m128i ba = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), acrossA);
+  const __m128i bb = _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), acrossB);
+  // Across the rows: left and right halves summed, a's four channels then b's.
+  const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ta, tb), _mm_unpackhi_epi64(ta, tb)), 8);
+  const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ba, bb), _mm_unpackhi_epi64(ba, bb)), 8);
+  // Then down.
+  const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, ry), _mm_mullo_epi16(b, wy)), 8);
+  const __m128i c = _mm_packus_epi16(v, v);  // both results in the low half
+  const __m128i alpha = _mm_srli_epi32(c, 24);
+  const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
+  if ((mask & 0xFF) == 0xFF) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), c);
+    return;
+  }
+  const auto pair = std::uint64_t(_mm_cvtsi128_si64(c));
+  over(out[0], std::uint32_t(pair));
+  over(out[1], std::uint32_t(pair >> 32));
 }
 #endif
 
@@ -122,7 +152,85 @@ inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32
   for (; i < n; ++i) over(d[i], s[i] | fill);
 }
 
+// Liang–Barsky: the part of the segment a→b inside the box; false when none is.
+bool clipToBox(Point& a, Point& b, double x0, double y0, double x1, double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const Point start = a;
+  if (t0 > 0) a = {start.x + t0 * dx, start.y + t0 * dy};
+  if (t1 < 1) b = {start.x + t1 * dx, start.y + t1 * dy};
+  return true;
+}
+
+// d[i] = c OVER d[i] for n pixels, as over() does it.
+inline void overSolid(std::uint32_t* d, int n, std::uint32_t c) {
+  if ((c >> 24) == 0xFF) {
+    std::fill_n(d, n, c);
+    return;
+  }
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i zero = _mm_setzero_si128(), cv = _mm_set1_epi32(int(c)), half = _mm_set1_epi16(0x80);
+  const __m128i keep = _mm_set1_epi16(short(255 - (c >> 24)));
+  auto scale = [&](__m128i channels) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, keep), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i* out = reinterpret_cast<__m128i*>(d + i);
+    const __m128i dst = _mm_loadu_si128(out);
+    const __m128i kept = _mm_packus_epi16(scale(_mm_unpacklo_epi8(dst, zero)), scale(_mm_unpackhi_epi8(dst, zero)));
+    _mm_storeu_si128(out, _mm_add_epi8(cv, kept));
+  }
+#endif
+  for (; i < n; ++i) over(d[i], c);
+}
+
 }  // namespace
+
+namespace {
+
+struct Shared {
+  cairo_t* cr = nullptr;
+  PixelCanvas* canvas = nullptr;
+};
+Shared& shared() {
+  static Shared s;  // main thread only
+  return s;
+}
+
+}  // namespace
+
+PixelCanvas* sharedCanvas(cairo_t* cr) {
+  const Shared& s = shared();
+  return cr && s.cr == cr && s.canvas && s.canvas->active() ? s.canvas : nullptr;
+}
+
+void shareCanvas(cairo_t* cr, PixelCanvas* canvas) { shared() = canvas ? Shared{cr, canvas} : Shared{}; }
+
+LayerCanvas::LayerCanvas(cairo_t* cr, PixelCanvas& own)
+    : cr_(cr), canvas_(sharedCanvas(cr) ? *sharedCanvas(cr) : own), own_(&canvas_ == &own) {
+  if (own_) canvas_.begin(cr);
+}
+
+LayerCanvas::~LayerCanvas() {
+  if (own_) canvas_.finish(cr_);
+}
 
 PixelCanvas::~PixelCanvas() {
   if (surface_) cairo_surface_destroy(surface_);
@@ -318,7 +426,10 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   };
   std::vector<Span> spans;
   for (std::size_t i = 1; i < pts.size(); ++i) {
-    const Point a = pts[i - 1], b = pts[i];
+    Point a = pts[i - 1], b = pts[i];
+    // Only the part within `reach` of the canvas can colour a pixel of it, and the nearest point of
+    // the segment to any pixel it colours lies on that part: clipped to it, the numbers stay small.
+    if (!clipToBox(a, b, -reach, -reach, width_ + reach, height_ + reach)) continue;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     const double invLen2 = len2 > 0 ? 1 / len2 : 0;  // a dot: every pixel measures from a
@@ -328,6 +439,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
     const int by1 = int(std::min(double(height_), std::ceil(std::max(a.y, b.y) + reach)));
     if (bx0 >= bx1 || by0 >= by1) continue;
     const double halfSpan = std::abs(dy) > 1e-9 ? reach * std::sqrt(len2) / std::abs(dy) : 0;
+    int band = -1, bandX0 = 0, bandX1 = 0;
     for (int y = by0; y < by1; ++y) {
       const double yc = y + 0.5;
       int x0 = bx0, x1 = bx1;
@@ -339,53 +451,199 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
         if (x0 >= x1) continue;
       }
       float* cell = scratch(y, x0);
+      const double py = yc - a.y;
+      int x = x0;
+#if PLATFORM_MAP_SSE2
+      // Four pixels at a time, in single precision (ample for distances of a fraction of a pixel).
+      {
+        const __m128 vdx = _mm_set1_ps(float(dx)), vdy = _mm_set1_ps(float(dy)), inv = _mm_set1_ps(float(invLen2));
+        const __m128 vpy = _mm_set1_ps(float(py)), pyDy = _mm_set1_ps(float(py * dy));
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
+        __m128 px = _mm_add_ps(_mm_set1_ps(float(x0 + 0.5 - a.x)), _mm_setr_ps(0, 1, 2, 3));
+        for (; x + 4 <= x1; x += 4, cell += 4, px = _mm_add_ps(px, four)) {
+          const __m128 dot = _mm_add_ps(_mm_mul_ps(px, vdx), pyDy);
+          const __m128 t = _mm_min_ps(one, _mm_max_ps(zero, _mm_mul_ps(dot, inv)));
+          const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
+          const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+          _mm_storeu_ps(cell, _mm_min_ps(_mm_loadu_ps(cell), d2));
+        }
+      }
+#endif
       // Along the row the projection onto the segment grows by dx a pixel: no division and no
       // branch per pixel, which would otherwise bound the loop by their latency.
-      const double py = yc - a.y;
-      double px = x0 + 0.5 - a.x;
+      double px = x + 0.5 - a.x;
       double dot = px * dx + py * dy;
-      for (int x = x0; x < x1; ++x, ++cell, px += 1, dot += dx) {
+      for (; x < x1; ++x, ++cell, px += 1, dot += dx) {
         const double t = std::min(1.0, std::max(0.0, dot * invLen2));
         const double ex = px - t * dx, ey = py - t * dy;
         const float d2 = float(ex * ex + ey * ey);  // squared: the root is taken once per pixel below
         *cell = d2 < *cell ? d2 : *cell;
       }
       spans.push_back({y, x0, x1});
-      markDirty(x0, y, x1, y + 1);
+      // Dirty cells are marked once for each band of rows a cell high.
+      if (y / kCellHeight != band) {
+        if (band >= 0) markDirty(bandX0, band * kCellHeight, bandX1, band * kCellHeight + 1);
+        band = y / kCellHeight, bandX0 = x0, bandX1 = x1;
+      } else {
+        bandX0 = std::min(bandX0, x0), bandX1 = std::max(bandX1, x1);
+      }
     }
+    if (band >= 0) markDirty(bandX0, band * kCellHeight, bandX1, band * kCellHeight + 1);
   }
   if (spans.empty()) return;
 
   // Then the colours, border under line, each pixel once; the scratch is left at +inf again.
-  const Premultiplied o = premultiply(outerArgb), n = premultiply(innerArgb);
+  const std::uint32_t o = premultiply(outerArgb), n = premultiply(innerArgb);
   const float ro = float(outerRadius) + 0.5f, ri = float(innerRadius) + 0.5f;
   const float reach2 = float(reach * reach);
   // Fully covered pixels of an opaque colour are plain stores.
   const bool outerOpaque = (outerArgb >> 24) == 0xFF, innerOpaque = (innerArgb >> 24) == 0xFF;
+  // One pixel whose squared distance d2 is under reach2.
+  auto paint = [&](std::uint32_t& px, float d2) {
+    const float d = std::sqrt(d2);
+    const float ci = inner ? std::min(1.0f, ri - d) : 0;
+    if (ci >= 1 && innerOpaque) {
+      px = innerArgb;
+      return;
+    }
+    if (outer) {
+      const float c = std::min(1.0f, ro - d);
+      if (c >= 1 && outerOpaque) {
+        px = outerArgb;
+      } else if (c > 0) {
+        blend(px, o, c);
+      }
+    }
+    if (ci > 0) blend(px, n, ci);
+  };
   for (const Span& s : spans) {
     float* cell = scratch(s.y, s.x0);
     std::uint32_t* out = pixels_.data() + std::size_t(s.y) * width_;
-    for (int x = s.x0; x < s.x1; ++x, ++cell) {
+    int x = s.x0;
+    for (; x < s.x1; ++x, ++cell) {
       const float d2 = *cell;
       if (d2 == kFar) continue;  // already painted through an overlapping span
       *cell = kFar;
       if (d2 >= reach2) continue;
-      const float d = std::sqrt(d2);
-      const float ci = inner ? std::min(1.0f, ri - d) : 0;
-      if (ci >= 1 && innerOpaque) {
-        out[x] = innerArgb;
-        continue;
-      }
-      if (outer) {
-        const float c = std::min(1.0f, ro - d);
-        if (c >= 1 && outerOpaque) {
-          out[x] = outerArgb;
-        } else if (c > 0) {
-          blend(out[x], o, c);
+      paint(out[x], d2);
+    }
+  }
+}
+
+namespace {
+
+// Adds the segment (x0, y0)→(x1, y1), its x within [0, w], to the accumulation rows: each pixel of
+// a row gets the change of the covered area that the segment makes from the pixel before, signed by
+// the segment's direction; summed along the row, the changes give each pixel's coverage.
+void accumulate(float* area, std::size_t stride, int rows, double w, double x0, double y0, double x1, double y1) {
+  if (y0 == y1) return;
+  double dir = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1), std::swap(y0, y1);
+    dir = -1;
+  }
+  const double dxdy = (x1 - x0) / (y1 - y0);
+  const int r0 = std::max(0, int(std::floor(y0))), r1 = std::min(rows, int(std::ceil(y1)));
+  for (int r = r0; r < r1; ++r) {
+    const double top = std::max(double(r), y0), bottom = std::min(double(r + 1), y1);
+    const double dy = bottom - top;
+    if (!(dy > 0)) continue;
+    const double xa = std::clamp(x0 + (top - y0) * dxdy, 0.0, w), xb = std::clamp(x0 + (bottom - y0) * dxdy, 0.0, w);
+    float* row = area + std::size_t(r) * stride;
+    const double d = dy * dir;
+    const double lo = std::min(xa, xb), hi = std::max(xa, xb);
+    const int i0 = int(std::floor(lo)), i1 = int(std::ceil(hi));
+    if (i1 <= i0 + 1) {
+      // Within one pixel: the part of it right of the segment's middle, and all of the pixels after.
+      const double xm = 0.5 * (xa + xb) - i0;
+      row[i0] += float(d * (1 - xm));
+      row[i0 + 1] += float(d * xm);
+      continue;
+    }
+    // Across several pixels: the covered part grows as a triangle, then linearly, then as a triangle.
+    const double s = 1 / (hi - lo);
+    const double f0 = lo - i0, f1 = hi - (i1 - 1);
+    const double a0 = 0.5 * s * (1 - f0) * (1 - f0), am = 0.5 * s * f1 * f1;
+    row[i0] += float(d * a0);
+    if (i1 == i0 + 2) {
+      row[i0 + 1] += float(d * (1 - a0 - am));
+    } else {
+      const double a1 = s * (1.5 - f0);
+      row[i0 + 1] += float(d * (a1 - a0));
+      for (int i = i0 + 2; i < i1 - 1; ++i) row[i] += float(d * s);
+      const double a2 = a1 + (i1 - i0 - 3) * s;
+      row[i1 - 1] += float(d * (1 - a2 - am));
+    }
+    row[i1] += float(d * am);
+  }
+}
+
+}  // namespace
+
+void PixelCanvas::fillPolygon(const std::vector<Point>& input, std::uint32_t argb) {
+  if (!active_ || (argb >> 24) == 0 || input.size() < 3) return;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const Point& p : input) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  const int bx0 = int(std::max(0.0, std::floor(minX))), bx1 = int(std::min(double(width_), std::ceil(maxX)));
+  const int by0 = int(std::max(0.0, std::floor(minY))), by1 = int(std::min(double(height_), std::ceil(maxY)));
+  if (bx0 >= bx1 || by0 >= by1) return;
+  const int bw = bx1 - bx0, bh = by1 - by0;
+  const std::size_t stride = std::size_t(bw) + 2;  // room for the change just past the last pixel
+  area_.assign(stride * bh, 0.0f);
+  // The box's left and right edges cut each edge of the polygon: the parts beyond them are laid
+  // along them, where they still cover (to the left) or no longer matter (to the right).
+  const double w = bw;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const Point a = input[i] - Point{double(bx0), double(by0)};
+    const Point b = input[(i + 1) % input.size()] - Point{double(bx0), double(by0)};
+    double cuts[4] = {0, 1, 1, 1};
+    int n = 1;
+    for (double edge : {0.0, w}) {
+      if ((a.x - edge) * (b.x - edge) < 0) cuts[n++] = (edge - a.x) / (b.x - a.x);
+    }
+    if (n == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
+    cuts[n++] = 1;
+    for (int k = 0; k + 1 < n; ++k) {
+      const double t0 = cuts[k], t1 = cuts[k + 1];
+      if (!(t1 > t0)) continue;
+      accumulate(area_.data(), stride, bh, w, std::clamp(a.x + (b.x - a.x) * t0, 0.0, w), a.y + (b.y - a.y) * t0,
+                 std::clamp(a.x + (b.x - a.x) * t1, 0.0, w), a.y + (b.y - a.y) * t1);
+    }
+  }
+  const std::uint32_t colour = premultiply(argb);
+  for (int y = 0; y < bh; ++y) {
+    const float* row = area_.data() + std::size_t(y) * stride;
+    std::uint32_t* out = pixels_.data() + std::size_t(by0 + y) * width_ + bx0;
+    float sum = 0;
+    int first = -1, last = -1;
+    for (int x = 0; x < bw;) {
+      sum += row[x];
+      const float cover = std::min(1.0f, std::abs(sum));
+      const bool none = cover < 1.0f / 512, full = cover > 1 - 1.0f / 512;
+      if (!none) {
+        if (first < 0) first = x;
+        last = x;
+        if (full) {
+          over(out[x], colour);
+        } else {
+          blend(out[x], colour, cover);
         }
       }
-      if (ci > 0) blend(out[x], n, ci);
+      ++x;
+      if (!none && !full) continue;
+      // Where no edge passes, the coverage stays as it is: runs inside or outside in one go.
+      int end = x;
+      while (end < bw && row[end] == 0) ++end;
+      if (full && end > x) {
+        overSolid(out + x, end - x, colour);
+        last = end - 1;
+      }
+      x = end;
     }
+    if (first >= 0) markDirty(bx0 + first, by0 + y, bx0 + last + 1, by0 + y + 1);
   }
 }
 
@@ -484,6 +742,31 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     for (; x < end && !inside(fu, fv); ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
     int runEnd = end;
     while (runEnd > x && !inside(fu + (runEnd - 1 - x) * du, fv + (runEnd - 1 - x) * dv)) --runEnd;
+#if PLATFORM_MAP_SSE2
+    // Two pixels at a time: their texel pairs share registers, and two opaque results are one store.
+    // The pair's positions (u of a, u of b, v of a, v of b) also move in one register, in 32 bits:
+    // inside the picture they are below 2^31, and so are two steps for any sensible scale.
+    const bool narrowSteps = iw < 32768 && ih < 32768 && std::abs(du) < (1 << 29) && std::abs(dv) < (1 << 29);
+    __m128i pos = _mm_setr_epi32(int(fu), int(fu + du), int(fv), int(fv + dv));
+    const __m128i step = _mm_setr_epi32(int(2 * du), int(2 * du), int(2 * dv), int(2 * dv));
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    for (; narrowSteps && x + 1 < runEnd; x += 2, fu += 2 * du, fv += 2 * dv, pos = _mm_add_epi32(pos, step)) {
+      const std::uint32_t* ta = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
+      const std::uint32_t* tb = src + std::size_t(((fv + dv) >> 16) - 1) * stride + (((fu + du) >> 16) - 1);
+      const __m128i fill4 = _mm_set1_epi32(int(alphaFill));
+      const __m128i top = _mm_or_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ta)),
+                                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb))),
+                                       fill4);
+      const __m128i bottom =
+          _mm_or_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ta + stride)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + stride))),
+                       fill4);
+      // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xFFFF) continue;
+      const __m128i w = _mm_and_si128(_mm_srli_epi32(pos, 8), byteMask);  // the fractions, 0..255
+      bilinearOverPair(top, bottom, _mm_packs_epi32(w, w), out + x);
+    }
+#endif
     for (; x < runEnd; ++x, fu += du, fv += dv) {
       const std::uint32_t* t = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
       const std::uint32_t wx = std::uint32_t((fu >> 8) & 0xFF), wy = std::uint32_t((fv >> 8) & 0xFF);

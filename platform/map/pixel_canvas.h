@@ -51,6 +51,11 @@ class PixelCanvas {
   void strokeLine(const std::vector<Point>& pixels, double outerRadius, std::uint32_t outerArgb,
                   double innerRadius, std::uint32_t innerArgb);
 
+  // Fills the polygon (closed by itself; non-zero winding, as Cairo's default), each pixel by the
+  // share of its area that the polygon covers, OVER what is there. Fewer than three points, or a
+  // transparent colour, draw nothing.
+  void fillPolygon(const std::vector<Point>& pixels, std::uint32_t argb);
+
   // Draws the pixels whose centres `pixelToImage` maps into the rectangle [x0, x1) × [y0, y1) of
   // the image, sampled bilinearly (edges held, as Cairo's padded extend), OVER what is there.
   // Pictures that meet along a rectangle edge share no pixel and leave no gap. A whole-pixel shift
@@ -68,6 +73,8 @@ class PixelCanvas {
 
   cairo_surface_t* surface_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
+  std::vector<float> area_;            // the polygon in hand: per pixel of its box, the change of
+                                       // coverage from the pixel before (summed along each row)
   std::vector<float> distance_;        // squared distances over the box of the line in hand; +inf
                                        // outside the line, and everywhere between lines
   int width_ = 0, height_ = 0;
@@ -78,6 +85,31 @@ class PixelCanvas {
   int cellColumns_ = 0, cellRows_ = 0;
   bool anyDirty_ = false;
   bool active_ = false;
+};
+
+// The canvas that the consecutive opaque layers of one map frame share (see paintMap), so that
+// what they draw reaches the context in one composite: while it is open on `cr` (and active), the
+// layers painted on `cr` draw in it; null when there is none. Main thread only.
+PixelCanvas* sharedCanvas(cairo_t* cr);
+// Opens `canvas` (begun on `cr`) as the shared canvas of `cr`; null closes it.
+void shareCanvas(cairo_t* cr, PixelCanvas* canvas);
+
+// The canvas a layer draws in: the frame's shared one when it is open on the context, else the
+// layer's own, begun here and finished (composited) when the scope ends.
+class LayerCanvas {
+ public:
+  LayerCanvas(cairo_t* cr, PixelCanvas& own);
+  ~LayerCanvas();
+  LayerCanvas(const LayerCanvas&) = delete;
+  LayerCanvas& operator=(const LayerCanvas&) = delete;
+
+  PixelCanvas& get() { return canvas_; }
+  bool active() const { return canvas_.active(); }
+
+ private:
+  cairo_t* cr_;
+  PixelCanvas& canvas_;
+  bool own_;
 };
 
 }  // namespace platform::map

@@ -196,13 +196,21 @@ void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
     ty = std::round(ty + camera.height / 2) - camera.height / 2;
   }
   // Turned or scaled tiles are resampled in the canvas: Cairo's filtered, transformed paints cost
-  // several times more per pixel. Straight tiles are plain copies that Cairo does best.
-  const bool resample = !aligned && canvas_.begin(cr);
+  // several times more per pixel. Straight tiles are plain copies that Cairo does best, unless the
+  // frame shares a canvas: then they are copied into it too (whole pixels of it, else Cairo copies
+  // them, after what the canvas holds).
+  PixelCanvas* shared = sharedCanvas(cr);
+  PixelCanvas& canvas = shared ? *shared : canvas_;
+  const Point origin = shared ? shared->toPixel({0, 0}) : Point{};
+  const bool wholePixels = shared && shared->scale() == 1 && origin.x == std::floor(origin.x) &&
+                           origin.y == std::floor(origin.y);
+  const bool resample = shared ? !aligned || wholePixels : !aligned && canvas_.begin(cr);
+  if (shared && !resample) shared->finish(cr);
   // Tile space → canvas pixels.
   cairo_matrix_t toPixels;
   if (resample) {
-    const Point o = canvas_.toPixel({0, 0});
-    cairo_matrix_init(&toPixels, canvas_.scale(), 0, 0, canvas_.scale(), o.x, o.y);
+    const Point o = canvas.toPixel({0, 0});
+    cairo_matrix_init(&toPixels, canvas.scale(), 0, 0, canvas.scale(), o.x, o.y);
     cairo_matrix_translate(&toPixels, camera.width / 2, camera.height / 2);
     cairo_matrix_rotate(&toPixels, camera.rotationRadians());
     cairo_matrix_scale(&toPixels, scale, scale);
@@ -222,7 +230,7 @@ void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
       cairo_matrix_scale(&m, kTileSize / src.size, kTileSize / src.size);
       cairo_matrix_translate(&m, -src.x, -src.y);
       if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS &&
-          canvas_.drawImage(src.image, m, src.x, src.y, src.x + src.size, src.y + src.size)) {
+          canvas.drawImage(src.image, m, src.x, src.y, src.x + src.size, src.y + src.size)) {
         return;
       }
     }
@@ -241,7 +249,11 @@ void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
     }
   }
   cairo_restore(cr);
-  if (resample) canvas_.finish(cr);
+  if (shared && !resample) {
+    shared->begin(cr);
+  } else if (!shared && resample) {
+    canvas_.finish(cr);
+  }
 }
 
 }  // namespace platform::map

@@ -46,6 +46,7 @@ class TileLayer : public MapLayer {
   std::vector<TileId> visibleTiles(const MapCamera& camera) const;
 
   void paint(cairo_t* cr, const MapCamera& camera) override;
+  bool drawsInSharedCanvas() const override { return true; }
 
   // Requests the visible tiles and cancels those no longer visible; paint does this too.
   void update(const MapCamera& camera);

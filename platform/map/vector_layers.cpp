@@ -325,9 +325,8 @@ void MarkerLayer::paint(cairo_t* cr, const MapCamera& camera) {
   rasters_.resize(markers_.size());
   // Copying hundreds of small pictures through Cairo costs more in set-up than in pixels, and its
   // turned, filtered copies several times more again: they are resampled into one canvas instead.
-  canvas_.begin(cr);  // when it cannot, the markers go through Cairo
-  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i], canvas_);
-  canvas_.finish(cr);
+  LayerCanvas canvas(cr, canvas_);  // when it cannot begin, the markers go through Cairo
+  for (std::size_t i = 0; i < markers_.size(); ++i) paintMarker(cr, markers_[i], camera, &rasters_[i], canvas.get());
 }
 
 std::shared_ptr<MarkerGestures> MarkerLayer::hitTest(Point screen, const MapCamera& camera) {
@@ -345,11 +344,13 @@ void PolylineLayer::setLines(std::vector<Polyline> lines) {
 void PolylineLayer::paint(cairo_t* cr, const MapCamera& camera) {
   // Cairo's anti-aliased stroke of a wide round-joined line costs far more than the pixels it
   // covers; the canvas draws the same picture from the distance of each pixel to the line.
-  if (!canvas_.begin(cr)) {
+  LayerCanvas scope(cr, canvas_);
+  if (!scope.active()) {
     strokeWithCairo(cr, camera);
     return;
   }
-  const double k = canvas_.scale();
+  PixelCanvas& canvas = scope.get();
+  const double k = canvas.scale();
   std::vector<Point> pixels;
   for (const auto& line : lines_) {
     if (line.points.empty()) continue;
@@ -357,11 +358,10 @@ void PolylineLayer::paint(cairo_t* cr, const MapCamera& camera) {
     const double outer = line.width + 2 * line.borderWidth;
     if (!mayBeVisible(pts, camera, outer)) continue;
     pixels.clear();
-    for (const Point& p : pts) pixels.push_back(canvas_.toPixel(p));
-    canvas_.strokeLine(pixels, line.borderWidth > 0 ? outer / 2 * k : 0, line.borderColor,
+    for (const Point& p : pts) pixels.push_back(canvas.toPixel(p));
+    canvas.strokeLine(pixels, line.borderWidth > 0 ? outer / 2 * k : 0, line.borderColor,
                        line.width > 0 ? line.width / 2 * k : 0, line.color);
   }
-  canvas_.finish(cr);
 }
 
 void PolylineLayer::strokeWithCairo(cairo_t* cr, const MapCamera& camera) {
@@ -392,56 +392,112 @@ void PolylineLayer::strokeWithCairo(cairo_t* cr, const MapCamera& camera) {
 
 void PolygonLayer::setPolygons(std::vector<Polygon> polygons) {
   polygons_ = std::move(polygons);
+  labels_.clear();
   requestRepaint();
 }
 
+namespace {
+
+// The centre of the polygon's screen box, where its label sits.
+Point labelCentre(const std::vector<Point>& screen) {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const auto& p : screen) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  return {std::clamp((minX + maxX) / 2, -kSafe, kSafe), std::clamp((minY + maxY) / 2, -kSafe, kSafe)};
+}
+
+PangoLayout* labelLayout(cairo_t* cr, const Polygon& poly) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string("Sans");
+  pango_font_description_set_absolute_size(font, poly.labelSize * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, poly.label.c_str(), int(poly.label.size()));
+  return layout;
+}
+
+// The label upright, centred on `centre`.
+void paintPolygonLabel(cairo_t* cr, const Polygon& poly, Point centre) {
+  PangoLayout* layout = labelLayout(cr, poly);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  setSourceArgb(cr, poly.labelColor);
+  cairo_move_to(cr, centre.x - tw / 2.0, centre.y - th / 2.0);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  cairo_new_path(cr);
+}
+
+}  // namespace
+
 void PolygonLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  // Cairo's anti-aliased fills and strokes cost far more than the pixels they cover: where the
+  // context allows it, the canvas fills and borders the shapes, and takes the labels as pictures.
+  LayerCanvas scope(cr, canvas_);
+  PixelCanvas& canvas = scope.get();
+  const bool pixels = canvas.active();
+  labels_.resize(polygons_.size());
   cairo_save(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  std::vector<Point> outline;
   for (const auto& poly : polygons_) {
     if (poly.points.size() < 2) continue;
     const auto screen = toScreen(poly.points, camera);
     if (!mayBeVisible(screen, camera, poly.borderWidth)) continue;
     const auto pts = clipPolygon(screen);
     if (pts.size() < 2) continue;
-    cairo_new_path(cr);
-    cairo_move_to(cr, pts[0].x, pts[0].y);
-    for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
-    cairo_close_path(cr);
-    if ((poly.fillColor >> 24) != 0) {
-      setSourceArgb(cr, poly.fillColor);
-      cairo_fill_preserve(cr);
+    const bool border = poly.borderWidth > 0 && (poly.borderColor >> 24) != 0;
+    if (pixels) {
+      outline.clear();
+      for (const Point& p : pts) outline.push_back(canvas.toPixel(p));
+      canvas.fillPolygon(outline, poly.fillColor);
+      if (border) {
+        outline.push_back(outline.front());  // closed: every corner a round join
+        canvas.strokeLine(outline, poly.borderWidth / 2 * canvas.scale(), poly.borderColor, 0, 0);
+      }
+    } else {
+      cairo_new_path(cr);
+      cairo_move_to(cr, pts[0].x, pts[0].y);
+      for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+      cairo_close_path(cr);
+      if ((poly.fillColor >> 24) != 0) {
+        setSourceArgb(cr, poly.fillColor);
+        cairo_fill_preserve(cr);
+      }
+      if (border) {
+        setSourceArgb(cr, poly.borderColor);
+        cairo_set_line_width(cr, poly.borderWidth);
+        cairo_stroke_preserve(cr);
+      }
+      cairo_new_path(cr);
     }
-    if (poly.borderWidth > 0 && (poly.borderColor >> 24) != 0) {
-      setSourceArgb(cr, poly.borderColor);
-      cairo_set_line_width(cr, poly.borderWidth);
-      cairo_stroke_preserve(cr);
-    }
-    cairo_new_path(cr);
     if (poly.label.empty()) continue;
-    // The label sits at the centre of the polygon's screen box, upright.
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (const auto& p : screen) {
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
+    const Point centre = labelCentre(screen);
+    if (!pixels) {
+      paintPolygonLabel(cr, poly, centre);
+      continue;
     }
-    const double cx = std::clamp((minX + maxX) / 2, -kSafe, kSafe);
-    const double cy = std::clamp((minY + maxY) / 2, -kSafe, kSafe);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, poly.labelSize * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(layout, poly.label.c_str(), int(poly.label.size()));
-    int tw = 0, th = 0;
-    pango_layout_get_pixel_size(layout, &tw, &th);
-    setSourceArgb(cr, poly.labelColor);
-    cairo_move_to(cr, cx - tw / 2.0, cy - th / 2.0);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-    cairo_new_path(cr);
+    // In the canvas, the label is a picture copied over its polygon (and under the next).
+    Label& label = labels_[std::size_t(&poly - polygons_.data())];
+    if (!label.measured) {
+      PangoLayout* layout = labelLayout(cr, poly);
+      int tw = 0, th = 0;
+      pango_layout_get_pixel_size(layout, &tw, &th);
+      g_object_unref(layout);
+      label.marker.width = tw;
+      label.marker.height = th;
+      label.marker.rotationRule = MarkerRotation::Upright;
+      Polygon text = poly;
+      text.points.clear();
+      label.marker.paint = [text](cairo_t* c, double w, double h) { paintPolygonLabel(c, text, {w / 2, h / 2}); };
+      label.measured = true;
+    }
+    label.marker.point = camera.screenToLatLng(centre);
+    paintMarker(cr, label.marker, camera, &label.raster, canvas);
   }
   cairo_restore(cr);
 }

@@ -74,6 +74,7 @@ class MarkerLayer : public MapLayer {
   const std::vector<Marker>& markers() const { return markers_; }
 
   void paint(cairo_t* cr, const MapCamera& camera) override;
+  bool drawsInSharedCanvas() const override { return true; }
   // The last marker drawn at the point that takes gestures.
   std::shared_ptr<MarkerGestures> hitTest(Point screen, const MapCamera& camera) override;
 
@@ -98,6 +99,7 @@ class PolylineLayer : public MapLayer {
   void setLines(std::vector<Polyline> lines);
   const std::vector<Polyline>& lines() const { return lines_; }
   void paint(cairo_t* cr, const MapCamera& camera) override;
+  bool drawsInSharedCanvas() const override { return true; }
 
  private:
   void strokeWithCairo(cairo_t* cr, const MapCamera& camera);
@@ -122,9 +124,19 @@ class PolygonLayer : public MapLayer {
   void setPolygons(std::vector<Polygon> polygons);
   const std::vector<Polygon>& polygons() const { return polygons_; }
   void paint(cairo_t* cr, const MapCamera& camera) override;
+  bool drawsInSharedCanvas() const override { return true; }
 
  private:
+  // A label as an upright marker, so that its text is laid out and drawn once and then copied.
+  struct Label {
+    Marker marker;
+    MarkerRaster raster;
+    bool measured = false;
+  };
+
   std::vector<Polygon> polygons_;
+  std::vector<Label> labels_;  // one per polygon, made as they are first painted
+  PixelCanvas canvas_;         // where the shapes are filled and bordered when the context allows it
 };
 
 struct Circle {

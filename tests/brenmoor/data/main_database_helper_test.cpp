@@ -405,6 +405,9 @@ class GeneratedNavDbTest : public ::testing::TestWithParam<bool> {
       insert("INSERT INTO nav VALUES ('KBXX', 'TWICE', 'NRPT', 40.5, -80.5)", {});
     }
     insert("INSERT INTO nav VALUES ('KB00', 'NO TYPE', NULL, 41, -81)", {});
+    // Rows that no search or near lookup can find, or only some.
+    insert("INSERT INTO airports VALUES (NULL, 'NO IDENTIFIER', 'AIRPORT', 40.2, -80.2, 'D7')", {});
+    insert("INSERT INTO fix VALUES ('KBNUL', 'NO POSITION', 'NRPT', NULL, NULL)", {});
     for (int i = 0; i < 400; ++i) {
       const char* types[] = {"VOR", "NDB", "VOT", "VORTAC"};
       insert("INSERT INTO nav VALUES (?, ?, ?, ?, ?)",
@@ -523,6 +526,62 @@ TEST_P(GeneratedNavDbTest, NearestAirportsEqualTheJoinOverWholeTables) {
   }
 }
 
+TEST_P(GeneratedNavDbTest, NearLookupsEqualTheUnionOfWholeTables) {
+  const std::string m = "((ARPLongitude - ?2) * (ARPLongitude - ?2) * ?3 + (ARPLatitude - ?1) * (ARPLatitude - ?1))";
+  const std::string cols = "LocationID, Type, " + m + " AS distance, FacilityName, ARPLatitude, ARPLongitude";
+  auto part = [&](const std::string& table, const std::string& cond) {
+    return "SELECT " + cols + " FROM " + table + " WHERE " + (cond.empty() ? "" : cond + " AND ") + m + " < ?4";
+  };
+  auto reference = [&](const std::string& sql, const Coordinate& p, double limit) {
+    double c = std::cos(p.latitude * M_PI / 180);
+    std::vector<std::string> out;
+    for (auto row : this->reference(sql, {p.latitude, p.longitude, c * c, limit})) {
+      for (auto& text : row) text = text == "<null>" ? "" : text;  // NULL text reads as the empty text
+      out.push_back(row[0] + " " + row[1]);
+    }
+    return out;
+  };
+  auto listed = [](const DestinationList& found) {
+    std::vector<std::string> out;
+    for (const auto& d : found) out.push_back(d->locationID + " " + d->type);
+    return out;
+  };
+  const std::string nearSql = part("airports", "(Type = 'AIRPORT' OR Type = 'SEAPLANE BAS')") + " UNION " +
+                              part("nav", "Type != 'VOT'") + " UNION " + part("fix", "") +
+                              " ORDER BY Type ASC, distance ASC LIMIT 20";
+  const std::string anySql = part("airports", "") + " UNION " + part("nav", "") + " UNION " + part("fix", "") +
+                             " ORDER BY distance ASC LIMIT 1";
+  const std::string navOrFixSql = part("nav", "") + " UNION " + part("fix", "") + " ORDER BY distance ASC LIMIT 1";
+
+  std::mt19937 rng(5);
+  // A row's own place (the repeated KBXX rows among them), the data's edges, far away, and anywhere.
+  std::vector<Coordinate> places = {{40.5, -80.5}, {41, -81}, {30, -100}, {45, -70}, {30, -40}, {89.9, 10}, {0, 0}};
+  for (int i = 0; i < 60; ++i) {
+    places.push_back({std::uniform_real_distribution<double>(29, 46)(rng), std::uniform_real_distribution<double>(-101, -69)(rng)});
+  }
+  int compared = 0;
+  auto& db = MainDatabaseHelper::instance();
+  for (const auto& p : places) {
+    // The last limit names more rows than any index hands over: the statement reads whole tables.
+    for (double limit : {0.001, 0.01, 0.05, 1.0, 400.0}) {
+      auto near = listed(runTask(db.findNear(p, limit)));
+      ASSERT_FALSE(near.empty());
+      EXPECT_EQ(near.back(), Destination::toSexagesimal(p) + " GPS");
+      near.pop_back();
+      const auto expected = reference(nearSql, p, limit);
+      EXPECT_EQ(near, expected) << p.latitude << ", " << p.longitude << " limit " << limit;
+      compared += !expected.empty();
+    }
+    auto nearest = [&](const std::string& sql) {
+      auto rows = reference(sql, p, MainDatabaseHelper::kNearFactor);
+      return rows.empty() ? Destination::toSexagesimal(p) + " GPS" : rows[0];
+    };
+    EXPECT_EQ(listed({runTask(db.findDestinationByCoordinates(p))})[0], nearest(anySql)) << p.latitude << ", " << p.longitude;
+    EXPECT_EQ(listed({runTask(db.findNearNavOrFixElseGps(p))})[0], nearest(navOrFixSql)) << p.latitude << ", " << p.longitude;
+  }
+  EXPECT_GT(compared, 150);  // most lookups must find something
+}
+
 INSTANTIATE_TEST_SUITE_P(Indexes, GeneratedNavDbTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "IdentifierIndexes" : "NoIndexes"; });
 
@@ -550,13 +609,20 @@ TEST_F(MainDatabaseHelperLifecycleTest, MissingDatabaseAnswersEmptyResultsAndIsN
   // A download installs the file: the next call opens it.
   brenmoor::testing::buildNavDb(file);
   EXPECT_TRUE(runTask(db().findAirport("KBOS")));
+  auto searched = [&] { return ids(runTask(db().findDestinations("KBO"))); };
+  EXPECT_EQ(searched(), (std::vector<std::string>{"KBOS"}));
+  EXPECT_EQ(ids(runTask(db().findNear(kBos))).front(), "KBOS");
+  EXPECT_EQ(ids(runTask(db().findNearestAirportsWithRunways(kBos, 0))).front(), "KBOS");
 
-  // Replaced while open: close, replace, and the next call reads the new file.
+  // Replaced while open: close, replace, and the next call reads (and searches) the new file.
   runTask(db().close());
   std::filesystem::remove(file);
   brenmoor::testing::buildNavDb(file, "DELETE FROM airports WHERE LocationID = 'KBOS';");
   EXPECT_FALSE(runTask(db().findAirport("KBOS")));
   EXPECT_TRUE(runTask(db().findAirport("KBED")));
+  EXPECT_TRUE(searched().empty());
+  EXPECT_NE(ids(runTask(db().findNear(kBos))).front(), "KBOS");
+  EXPECT_EQ(ids(runTask(db().findNearestAirportsWithRunways(kBos, 0))).front(), "KOWD");
 
   // A file that is not a database, or lacks the tables: empty answers, no failure.
   runTask(db().close());

@@ -487,6 +487,120 @@ TEST(PolygonLayer, FillBorderLabelAndGroupOpacity) {
   EXPECT_EQ(s.px(280, 280), s.px(120, 120));
 }
 
+// The canvas fills and borders polygons as Cairo does: the same shapes painted once on a plain
+// context (through the canvas) and once on a context turned by half a turn (which the canvas
+// refuses, so Cairo paints them) agree pixel by pixel, but for anti-aliased edges (most at the sharp
+// corners of thin borders, which a distance field measures from the nearest edge only).
+TEST(PolygonLayer, CanvasShapesMatchCairosPixelByPixel) {
+  struct Case {
+    const char* what;
+    std::vector<Point> points;  // screen pixels of the 400 × 400 view
+    std::uint32_t fill, border;
+    double borderWidth;
+  };
+  std::vector<Point> star, circle;
+  for (int k = 0; k < 10; ++k) {
+    const double a = k * M_PI / 5, r = k % 2 ? 60 : 150;
+    star.push_back({200 + r * std::cos(a), 200 + r * std::sin(a)});
+  }
+  for (int k = 0; k < 24; ++k) circle.push_back({130 + 97.3 * std::cos(k * M_PI / 12), 250.6 + 61.2 * std::sin(k * M_PI / 12)});
+  const Case cases[] = {
+      {"opaque square on whole pixels", {{100, 100}, {300, 100}, {300, 300}, {100, 300}}, kBlue, kGreen, 4},
+      {"translucent star (concave) with a translucent border", star, 0x802196F3, 0xC0FF8000, 2.5},
+      {"ellipse off the pixel grid, fill only", circle, 0xFF40E0A0, 0, 0},
+      {"bow tie (crossing itself)", {{50.3, 60.7}, {350.2, 340.1}, {349.6, 59.4}, {50.9, 339.8}}, 0x60FF0000, 0xFFFFFFFF, 1},
+      {"thin sliver", {{20.2, 30.5}, {380.7, 33.1}, {20.4, 37.9}}, 0xFFFFFF00, 0, 0},
+      {"reaching far beyond the view", {{-5000, -300.5}, {900.5, 150.2}, {210.7, 9000}}, 0x90008080, 0xFF000000, 3},
+      {"border only", {{60.5, 300.5}, {340.5, 310.5}, {200.5, 380.5}}, 0, 0xFFE040FB, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    Polygon p;
+    for (const Point& pt : c.points) p.points.push_back(s.at(pt.x, pt.y));
+    p.fillColor = c.fill;
+    p.borderColor = c.border;
+    p.borderWidth = c.borderWidth;
+    s.view.setLayers({std::make_shared<PolygonLayer>(std::vector<Polygon>{p})});
+    Canvas pixels(400, 400), cairo(400, 400);
+    s.view.paint(pixels.cr());
+    cairo_translate(cairo.cr(), 200, 200);
+    cairo_rotate(cairo.cr(), M_PI);
+    cairo_translate(cairo.cr(), -200, -200);
+    s.view.paint(cairo.cr());
+    int painted = 0, edges = 0, far = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const std::uint32_t a = pixels.at(x, y), b = cairo.at(399 - x, 399 - y);
+        painted += a != kBackground;
+        edges += !maptest::near(a, b, 4);
+        far += !maptest::near(a, b, 40);
+        ASSERT_TRUE(maptest::near(a, b, 96)) << x << "," << y << std::hex << " " << a << " vs " << b;
+      }
+    }
+    EXPECT_GT(painted, 300);
+    EXPECT_LT(edges, painted / 2) << "only anti-aliased edges may differ, and only a little";
+    EXPECT_LE(far, 6) << "and those much only at sharp corners";
+  }
+}
+
+// Consecutive opaque layers that share the frame's canvas show what they show painted each on its
+// own: a layer that draws through Cairo (circles) and a translucent one (a group) between them
+// take their places in the stack.
+TEST(MapView, LayersSharingTheFramesCanvasLookAsPaintedEachOnItsOwn) {
+  Scene s;
+  Polygon square;
+  square.points = {s.at(60.5, 60.5), s.at(260.5, 80.5), s.at(240.5, 300.5), s.at(70.5, 250.5)};
+  square.fillColor = 0x80206080;
+  square.borderColor = 0xFFFFFF00;
+  square.borderWidth = 3;
+  square.label = "R-2508";
+  square.labelColor = 0xFFFFFFFF;
+  Polyline line;
+  line.points = {s.at(20, 380), s.at(200, 150), s.at(380, 300)};
+  line.width = 6;
+  line.color = 0xC0E040FB;
+  line.borderWidth = 1.5;
+  Circle ring;
+  ring.center = s.at(200, 200);
+  ring.radiusMetres = 80 * metresPerPixel(0, 10);
+  ring.fillColor = 0x40FF0000;
+  ring.borderColor = 0xFFFF0000;
+  ring.borderWidth = 2;
+  auto over = std::make_shared<PolylineLayer>(std::vector<Polyline>{line});
+  over->setOpacity(0.5);
+  std::vector<Marker> markers;
+  for (int i = 0; i < 12; ++i) {
+    markers.push_back(boxAt(s.at(30 + 30 * i, 40 + 27 * i), 24, 18, Alignment::Center, i % 2 ? kRed : 0x9000FF00));
+  }
+  const std::vector<std::shared_ptr<MapLayer>> layers = {
+      std::make_shared<PolygonLayer>(std::vector<Polygon>{square}),
+      std::make_shared<PolylineLayer>(std::vector<Polyline>{line}),
+      std::make_shared<MarkerLayer>(markers),
+      std::make_shared<CircleLayer>(std::vector<Circle>{ring}),
+      over,
+      std::make_shared<MarkerLayer>(std::vector<Marker>{markers[3], markers[8]}),
+  };
+  s.view.setLayers(layers);
+  for (double rotation : {0.0, 25.0}) {
+    SCOPED_TRACE(rotation);
+    s.view.controller().rotate(rotation);
+    Canvas shared(400, 400), alone(400, 400);
+    s.view.paint(shared.cr());
+    s.view.paint(shared.cr());  // the second frame copies the pictures the first made
+    paintMap(alone.cr(), s.view.controller().camera(), kBackground, layers);
+    int differing = 0, painted = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        painted += alone.at(x, y) != kBackground;
+        differing += !maptest::near(shared.at(x, y), alone.at(x, y), 1);
+      }
+    }
+    EXPECT_GT(painted, 20000);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(CircleLayer, RadiusInGroundMetres) {
   Scene s;
   // At zoom 10 on the equator a pixel is 152.87 m: 1528.7 m is ten pixels.

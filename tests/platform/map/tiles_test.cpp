@@ -9,6 +9,7 @@
 #include "platform/http/testing/test_server.h"
 #include "platform/map/image_decode.h"
 #include "platform/map/lru_cache.h"
+#include "platform/map/pixel_canvas.h"
 #include "platform/map/tile_layer.h"
 #include "platform/map/tile_provider.h"
 #include "platform/map/tile_store.h"
@@ -258,6 +259,22 @@ TEST(FileTiles, TurnedViewportIsCoveredAndMissingTilesStayEmptyWithoutPlaceholde
   // straight below it on the screen.
   EXPECT_EQ(canvas.at(256, 300), tileColour(4, 4));
   EXPECT_EQ(canvas.at(256, 212), tileColour(3, 3));
+
+  // In the canvas a frame's layers share (turned tiles resampled in it, straight ones copied into
+  // it), the tiles come out pixel for pixel as painted on their own.
+  for (double rotation : {45.0, 0.0, -30.0}) {
+    MapCamera turned = cornerCamera(3, 4, 4, 3);
+    turned.rotation = rotation;
+    Canvas alone(512, 512), together(512, 512);
+    paintSettled(layer, turned, alone);
+    PixelCanvas frame;
+    paintMap(together.cr(), turned, 0, {std::shared_ptr<MapLayer>(&layer, [](MapLayer*) {})}, &frame);
+    int differing = 0;
+    for (int y = 0; y < 512; ++y) {
+      for (int x = 0; x < 512; ++x) differing += alone.at(x, y) != together.at(x, y);
+    }
+    EXPECT_EQ(differing, 0) << "rotation " << rotation;
+  }
 
   FileTileOptions none;
   none.pathTemplate = dir / "missing/{z}/{x}/{y}.webp";
