@@ -617,8 +617,16 @@ Task<std::shared_ptr<PlanRoute>> PlanRoute::fromPreferred(std::string text, std:
   }
   auto asking = finder.findRoute(airports[0], airports[1], std::move(lowestAltitude), std::move(highestAltitude));
   const RouteFinder::Answer answer = co_await asking;
+  if (!answer.failure.empty()) platform::log::debug("route finder: " + answer.failure);
+  auto made = fromPoints(answer.points, route->sources());
+  std::shared_ptr<PlanRoute> result = co_await made;
+  co_return result;
+}
+
+Task<std::shared_ptr<PlanRoute>> PlanRoute::fromPoints(std::vector<Coordinate> points, Sources sources) {
+  auto route = std::make_shared<PlanRoute>(kNewPlan, std::move(sources));
   auto& db = data::MainDatabaseHelper::instance();
-  for (const Coordinate& point : answer.points) {
+  for (const Coordinate& point : points) {
     auto lookup = db.findDestinationByCoordinates(point);
     route->addWaypoint(Waypoint(co_await lookup));
   }

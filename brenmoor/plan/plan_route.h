@@ -150,6 +150,9 @@ class PlanRoute {
   static platform::Task<std::shared_ptr<PlanRoute>> fromPreferred(std::string text, std::string lowestAltitude,
                                                                   std::string highestAltitude, RouteFinder finder,
                                                                   Sources sources = {});
+  // A new route "New Plan" of the destinations at the points, in order: each the first the
+  // navigation database lists near its point, else a "GPS" point there.
+  static platform::Task<std::shared_ptr<PlanRoute>> fromPoints(std::vector<Coordinate> points, Sources sources = {});
 
   // Splits at every single blank, leaving out the empty words.
   static std::vector<std::string> words(const std::string& text);

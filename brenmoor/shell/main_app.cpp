@@ -9,6 +9,8 @@
 #include "brenmoor/charts/chart_catalogue.h"
 #include "brenmoor/download/download_screen.h"
 #include "brenmoor/info/longpress_screen.h"
+#include "brenmoor/plan/plan_action_screen.h"
+#include "brenmoor/plan/plan_screen.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/shell/onboarding_screen.h"
 #include "brenmoor/tools/aircraft_screen.h"
@@ -67,7 +69,10 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
     return std::make_unique<DownloadScreen>(context.storage.downloadManager, context.assetsDir,
                                             ChartCatalogue::allCharts());
   };
-  // The other routes join as their screens are built: "/plan_actions".
+  // The plan tab's actions.
+  table[PlanScreen::kActionsRoute] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<PlanActionScreen>(context.storage);
+  };
   return table;
 }
 

@@ -73,6 +73,7 @@ class InfoButton : public Gtk::Button {
   ~InfoButton() override;
   bool showing() const { return popover_.get_visible(); }
   std::string text() const { return label_.get_text(); }
+  void setText(const std::string& text) { label_.set_text(text); }
 
  private:
   Gtk::Popover popover_;
