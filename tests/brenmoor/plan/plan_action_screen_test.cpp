@@ -149,7 +149,9 @@ class PlanActionScreenTest : public ::testing::Test {
     EXPECT_NE(plan->actionsButton(), nullptr);
     EXPECT_TRUE(tap(*plan->actionsButton()));
     EXPECT_TRUE(runUntil([&] { return page() != nullptr; }));
-    if (tab != 0) EXPECT_TRUE(tap(page()->tabButton(tab)));
+    if (tab != 0) {
+      EXPECT_TRUE(tap(page()->tabButton(tab)));
+    }
     EXPECT_TRUE(runUntil([&] { return page()->selected() == tab; }));
     return *page();
   }
