@@ -43,7 +43,7 @@ RequestStatusIcon::RequestStatusIcon() : InfoButton("") {
   get_style_context()->add_provider(statusColours(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void RequestStatusIcon::show(bool busy, const std::string& text, bool red) {
+void RequestStatusIcon::setState(bool busy, const std::string& text, bool red) {
   auto style = get_style_context();
   style->remove_class("brenmoor-status-red");
   style->remove_class("brenmoor-status-ok");
@@ -63,7 +63,7 @@ void RequestStatusIcon::show(bool busy, const std::string& text, bool red) {
     set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_BUTTON);
     style->add_class("brenmoor-status-ok");
   }
-  Gtk::Button::show();
+  show();
 }
 
 PlanActionScreen::PlanActionScreen(Storage& storage, PlanActionServices services)

@@ -64,7 +64,7 @@ void makeHeading(Gtk::Label& label, const std::string& text);
 class RequestStatusIcon : public InfoButton {
  public:
   RequestStatusIcon();
-  void show(bool busy, const std::string& text, bool red);
+  void setState(bool busy, const std::string& text, bool red);
   // "information", "check" or "" while hidden.
   std::string kind() const { return kind_; }
 

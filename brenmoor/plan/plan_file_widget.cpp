@@ -213,7 +213,7 @@ void PlanFileWidget::showValues() {
   } else {
     progress_.stop();
   }
-  statusIcon_.show(status_.busy(), status_.text, status_.red);
+  statusIcon_.setState(status_.busy(), status_.text, status_.red);
   content_.show();
 }
 

@@ -97,7 +97,7 @@ void PlanManageWidget::showRows() {
       } else {
         r->progress.stop();
       }
-      r->statusIcon.show(status_.busy(), status_.text, status_.red);
+      r->statusIcon.setState(status_.busy(), status_.text, status_.red);
     }
     return;
   }
@@ -145,7 +145,7 @@ void PlanManageWidget::showRows() {
     r->row.show_all();
     r->progress.set_visible(status_.busy());
     if (status_.busy()) r->progress.start();
-    r->statusIcon.show(status_.busy(), status_.text, status_.red);
+    r->statusIcon.setState(status_.busy(), status_.text, status_.red);
     rows_.push_back(std::move(r));
   }
 }

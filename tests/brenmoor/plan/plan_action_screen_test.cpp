@@ -404,6 +404,16 @@ TEST_F(PlanActionScreenTest, TheFormFilledFromTheRouteAndAProfileIsFiledAndBrief
   tab->button(Form::DepartureTime, "+1 Day").clicked();
   EXPECT_EQ(tab->field(Form::DepartureTime).get_text(), "2024-05-02 13:45");
   EXPECT_EQ(tab->field(Form::Remarks).get_text(), "PRACTICE");
+  // "Local": that local date at the clock time chosen.
+  ASSERT_TRUE(tap(tab->button(Form::DepartureTime, "Local")));
+  ASSERT_TRUE(runUntil([&] { return tab->picker() != nullptr && tab->picker()->get_visible(); }));
+  tab->picker()->setChosen({7, 5});
+  ASSERT_TRUE(tap(tab->picker()->confirmButton()));
+  const auto day = platform::DateTime::fromUtcFields(2024, 5, 2, 13, 45)->toLocal();
+  const auto local = platform::DateTime::fromLocalFields(day.year(), day.month(), day.day(), 7, 5);
+  std::string departure = Form::stringTime(local->ms());
+  ASSERT_TRUE(runUntil([&] { return tab->field(Form::DepartureTime).get_text() == departure; }));
+  departure[10] = 'T';
 
   ASSERT_TRUE(tap(tab->sendButton()));
   ASSERT_TRUE(runUntil([&] { return !tab->status().busy() && relayAsked("FP/file").size() == 1; }, kLong));
@@ -413,7 +423,7 @@ TEST_F(PlanActionScreenTest, TheFormFilledFromTheRouteAndAProfileIsFiledAndBrief
   EXPECT_EQ(fieldOf(filed, "destination"), "KBED");
   EXPECT_EQ(fieldOf(filed, "speedKnots"), "100");
   EXPECT_EQ(fieldOf(filed, "altitudeTypeA"), "045");
-  EXPECT_EQ(fieldOf(filed, "departureInstant"), "2024-05-02T13:45:00");
+  EXPECT_EQ(fieldOf(filed, "departureInstant"), departure + ":00");
   EXPECT_EQ(fieldOf(filed, "flightDuration"), "PT1H5M");
   EXPECT_EQ(fieldOf(filed, "fuelOnBoard"), "PT4H30M");
   EXPECT_EQ(fieldOf(filed, "suppRemarks"), "PRACTICE");
