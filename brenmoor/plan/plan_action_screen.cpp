@@ -86,10 +86,11 @@ PlanActionScreen::PlanActionScreen(Storage& storage, PlanActionServices services
   buttonScroll_.add(buttonRow_);
   column_.pack_start(buttonScroll_, Gtk::PACK_SHRINK);
 
-  overlay_.add(column_);
+  page_.body().pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
+  // The recent routes cover the whole page, title bar included; toasts stand above everything.
+  overlay_.add(page_.root());
   toasts_.add(overlay_);
-  page_.body().pack_start(toasts_, Gtk::PACK_EXPAND_WIDGET);
-  page_.root().show_all();
+  toasts_.show_all();
   select(0);
 }
 

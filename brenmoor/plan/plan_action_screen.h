@@ -78,7 +78,7 @@ class PlanActionScreen : public platform::ui::Screen {
 
   explicit PlanActionScreen(Storage& storage, PlanActionServices services = {});
   ~PlanActionScreen() override;
-  Gtk::Widget& widget() override { return page_.root(); }
+  Gtk::Widget& widget() override { return toasts_; }
   bool onBack() override;
 
   // Chooses the tab of that index (0 to 3) and makes it anew.
@@ -117,9 +117,10 @@ class PlanActionScreen : public platform::ui::Screen {
   Storage& storage_;
   PlanActionServices services_;
   int selected_ = 0;
-  ToolPage page_{"Plan Actions"};
+  // Outer to inner, so that each widget goes before the one that holds it.
   platform::ui::ToastOverlay toasts_;
   Gtk::Overlay overlay_;
+  ToolPage page_{"Plan Actions"};
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box tabArea_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow buttonScroll_;
