@@ -126,14 +126,14 @@ class PlanActionScreenTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // What is still on its way (a read, a request) finishes before the state goes.
-    platform::testing::runUntil([&] { return false; }, 50ms);
+    // Every test waits for its own requests to end; the screens' reads finish here, before the
+    // state goes.
     if (window_) window_->remove();
     navigator_.reset();
     window_.reset();
     platform::db::DbWorker::drain();
+    platform::testing::runPending();
     storage_.reset();
-    platform::testing::runFor(20ms);
     runTask(data::MainDatabaseHelper::instance().setPath(""));
     fs::remove_all(root_);
   }
@@ -300,13 +300,18 @@ TEST_F(PlanActionScreenTest, PreferredRouteAndAFinderThatHangsOrFails) {
   EXPECT_EQ(routeIds(), (std::vector<std::string>{"KBOS", "KBED"}));
   EXPECT_EQ(navigator_->depth(), 2u);
 
-  // Leaving the tab while busy and coming back shows it idle with the stored text.
+  // Leaving the tab while busy and coming back shows it idle with the stored text; the request
+  // that ends meanwhile only says why it made nothing.
+  q.toasts().dismiss();
   ASSERT_TRUE(tap(tab->preferredButton()));
   ASSERT_TRUE(runUntil([&] { return q.create()->busy(); }));
   ASSERT_TRUE(tap(q.tabButton(0)));
   ASSERT_TRUE(tap(q.tabButton(1)));
   EXPECT_FALSE(q.create()->busy());
   EXPECT_EQ(q.create()->routeField().get_text(), "KBOS KBED");
+  ASSERT_TRUE(runUntil([&] { return q.toasts().showing(); }, kLong));
+  EXPECT_FALSE(q.create()->busy());
+  EXPECT_EQ(routeIds(), (std::vector<std::string>{"KBOS", "KBED"}));
 }
 
 TEST_F(PlanActionScreenTest, RecentAtcRoutesAndARelayThatFails) {
