@@ -156,6 +156,15 @@ const platform::ui::Palette& MapScreen::palette() const { return platform::ui::P
 std::uint32_t MapScreen::cardColor() const { return palette().surface.argb(0.6); }
 std::uint32_t MapScreen::cardTextColor() const { return palette().onSurface.argb(1.0); }
 
+platform::Task<std::any> MapScreen::showDestination(Gtk::Widget& from, DestinationList places) {
+  auto* nav = platform::ui::Navigator::of(from);
+  if (nav == nullptr) {
+    platform::log::warning("the point information screen has no navigator to open on");
+    return platform::Task<std::any>::ready(std::any());
+  }
+  return nav->push("/popup", std::any(std::move(places)));
+}
+
 void MapScreen::push(const std::string& route, const std::any& args) {
   if (hooks_.push) {
     hooks_.push(route, args);

@@ -68,6 +68,10 @@ class MapScreen : public Gtk::Overlay {
   explicit MapScreen(Storage& storage, Hooks hooks = {});
   ~MapScreen() override;
 
+  // Opens the point information screen on the first of `places` (the others offered as nearby
+  // points) over the navigator that holds `from`; the task ends when that screen closes.
+  static platform::Task<std::any> showDestination(Gtk::Widget& from, DestinationList places);
+
   // --- state, for the main screen and tests ---
   platform::map::MapWidget& mapWidget() { return map_; }
   platform::map::MapController& controller() { return map_.controller(); }

@@ -42,9 +42,9 @@ platform::ui::Navigator::RouteTable MainApp::routes(ShellContext& context) {
   table["/terms"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {
     return std::make_unique<OnBoardingScreen>(context, /*overMainScreen=*/true);
   };
-  // The point information screen of a long press on the map.
-  table["/popup"] = [](const std::any& args) -> std::unique_ptr<platform::ui::Screen> {
-    return std::make_unique<LongpressScreen>(args);
+  // The point information screen: the map's long press, the find tab and its own "Nearby" buttons.
+  table["/popup"] = [&context](const std::any& args) -> std::unique_ptr<platform::ui::Screen> {
+    return std::make_unique<LongPressScreen>(context.storage, args);
   };
   // The drawer's tools.
   table["/documents"] = [&context](const std::any&) -> std::unique_ptr<platform::ui::Screen> {

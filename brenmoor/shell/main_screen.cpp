@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "brenmoor/core/constants.h"
+#include "brenmoor/info/find_screen.h"
 #include "brenmoor/map/map_screen.h"
 #include "brenmoor/plan/plan_screen.h"
 #include "brenmoor/plates/plate_screen.h"
@@ -34,52 +35,13 @@ constexpr std::array<_TabItem, MainScreen::kTabCount> _tabItems{{
     {"FIND", "Search for Airports, NavAids, etc.", "system-search-symbolic"},
 }};
 
-// A tab that is not built yet.
-class _PlaceholderTab : public platform::ui::Screen {
- public:
-  _PlaceholderTab(int index, MainScreen& owner) : box_(Gtk::ORIENTATION_VERTICAL, 12) {
-    box_.get_style_context()->add_class("brenmoor-page");
-    box_.set_valign(Gtk::ALIGN_FILL);
-    title_.set_text(_tabItems[index].label);
-    title_.get_style_context()->add_class("title-1");
-    note_.set_text("This tab is not available yet.");
-    note_.get_style_context()->add_class("brenmoor-secondary");
-    if (index == MainScreen::kMapTab) {
-      menu_.set_label("Menu");
-      menu_.set_image_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
-      menu_.set_always_show_image(true);
-      menu_.set_halign(Gtk::ALIGN_START);
-      menu_.set_valign(Gtk::ALIGN_START);
-      menu_.set_margin_top(12);
-      menu_.set_margin_start(12);
-      menu_.signal_clicked().connect([&owner] { owner.openDrawer(); });
-      box_.pack_start(menu_, false, false);
-    }
-    title_.set_vexpand(true);
-    title_.set_valign(Gtk::ALIGN_END);
-    note_.set_vexpand(true);
-    note_.set_valign(Gtk::ALIGN_START);
-    box_.pack_start(title_, true, true);
-    box_.pack_start(note_, true, true);
-    box_.show_all();
-  }
-  Gtk::Widget& widget() override { return box_; }
-
- private:
-  Gtk::Box box_;
-  Gtk::Button menu_;
-  Gtk::Label title_;
-  Gtk::Label note_;
-};
-
 }  // namespace
 
 std::unique_ptr<platform::ui::Screen> makeMainTab(int index, ShellContext& context, MainScreen& owner) {
-  if (index == MainScreen::kMapTab) return makeMapTab(context.storage, [&owner] { owner.openDrawer(); });
   if (index == MainScreen::kPlateTab) return makePlateTab(context.storage);
   if (index == MainScreen::kPlanTab) return std::make_unique<PlanScreen>(context.storage, context.navigator);
-  // The other tab screens join here as they are built: FindScreen.
-  return std::make_unique<_PlaceholderTab>(index, owner);
+  if (index == MainScreen::kFindTab) return std::make_unique<FindScreen>(context.storage);
+  return makeMapTab(context.storage, [&owner] { owner.openDrawer(); });
 }
 
 MainScreen::MainScreen(ShellContext& context) : context_(context), root_(Gtk::ORIENTATION_VERTICAL) {

@@ -97,8 +97,7 @@ class MainScreen : public platform::ui::Screen {
   platform::ListenerHandle lifecycleListener_;
 };
 
-// A tab whose screen has not been built yet: its name and a line saying so. The MAP placeholder
-// also carries the "Menu" button that opens the drawer.
+// The screen of a tab: MAP (with the "Menu" button that opens the drawer), PLATE, PLAN or FIND.
 std::unique_ptr<platform::ui::Screen> makeMainTab(int index, ShellContext& context, MainScreen& owner);
 
 }  // namespace brenmoor

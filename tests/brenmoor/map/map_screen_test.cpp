@@ -571,7 +571,7 @@ TEST_F(MapScreenTest, AsTheMapTabALongPressPushesThePopupRouteOnItsNavigator) {
   int drawer = 0;
   platform::ui::Navigator::RouteTable routes;
   routes["/"] = [&](const std::any&) { return makeMapTab(*storage_, [&] { ++drawer; }); };
-  routes["/popup"] = [](const std::any& args) { return std::make_unique<LongpressScreen>(args); };
+  routes["/popup"] = [&](const std::any& args) { return std::make_unique<LongPressScreen>(*storage_, args); };
   platform::ui::Navigator nav(routes);
   Gtk::Window window;
   window.set_default_size(600, 400);
@@ -589,7 +589,7 @@ TEST_F(MapScreenTest, AsTheMapTabALongPressPushesThePopupRouteOnItsNavigator) {
   g.pointerDown(1, s, 0);
   g.pointerUp(1, s, 900);  // held past the long-press time
   ASSERT_TRUE(runUntil([&] { return nav.depth() == 2; }));
-  auto* popup = dynamic_cast<LongpressScreen*>(nav.top());
+  auto* popup = dynamic_cast<LongPressScreen*>(nav.top());
   ASSERT_TRUE(popup);
   ASSERT_FALSE(popup->destinations().empty());
   EXPECT_EQ(popup->destinations().back()->type, "GPS");
