@@ -178,9 +178,12 @@ void FindScreen::showRows() {
 }
 
 void FindScreen::setSearchText(const std::string& text) {
+  if (search_.get_text() != text) {
+    search_.set_text(text);  // its change comes back here
+    return;
+  }
   if (!rows_.empty()) scroll_.get_vadjustment()->set_value(0);
   query_.searchText = text;
-  if (search_.get_text() != text) search_.set_text(text);  // changes it only when set from outside
   build();
 }
 
