@@ -197,6 +197,9 @@ void FindScreen::setMode(int modeIndex) {
 
 void FindScreen::openRow(int index) {
   const DestinationPtr d = row(index).destination;
+  // The field holds the focus while the screen opened over this one is shown: the row that had it
+  // is gone by the time that screen closes and the focus comes back.
+  search_.grab_focus_without_selecting();
   build();
   platform::detach(MapScreen::showDestination(root_, DestinationList{d}), "the point information screen");
 }
