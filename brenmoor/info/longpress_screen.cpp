@@ -18,6 +18,9 @@
 #include "brenmoor/plan/waypoint.h"
 #include "brenmoor/shell/main_screen.h"
 #include "brenmoor/weather/metar.h"
+#include "brenmoor/weather/notam_cache.h"
+#include "brenmoor/weather/sounding.h"
+#include "brenmoor/weather/sounding_view.h"
 #include "brenmoor/weather/taf.h"
 #include "brenmoor/weather/time_segment_pie_chart_widget.h"
 #include "brenmoor/weather/winds_aloft.h"
@@ -244,9 +247,13 @@ void LongPressScreen::makeContent() {
       in.winds = storage_.winds->get(*station + WindsAloft::keySuffix(6)) != nullptr;
     }
   }
-  in.sounding = false;
+  in.sounding = Sounding::locateNearestStation(place->coordinate).has_value();
   in.airspace = !shown_->saa.empty();
   const auto available = longPressTabs(in);
+  // Each content build asks for the airport's NOTAMs anew; only the newest request feeds the tab.
+  notamLatest_ = notamAlive_.next();
+  notam_.reset();
+  if (airport && storage_.notam) notam_ = storage_.notam->getSync(place->locationID);
 
   status_ = nullptr;
   actions_.clear();
@@ -394,11 +401,54 @@ Gtk::Widget* LongPressScreen::makeWeather(const Destination& place) {
   return _scrolled(*list, false);
 }
 
-Gtk::Widget* LongPressScreen::makeNotam(const Destination&) {
-  auto* label = _label("NOTAMs are not available in this build.");
-  label->set_margin_start(8);
-  label->set_margin_top(8);
-  return label;
+Gtk::Widget* LongPressScreen::makeNotam(const Destination& place) {
+  auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+  auto fill = [this, holder, id = place.locationID] {
+    for (Gtk::Widget* child : holder->get_children()) holder->remove(*child);
+    std::shared_ptr<const Notam> record;
+    try {
+      if (notam_) record = notam_->get();
+    } catch (const std::exception&) {
+      platform::log::exception("asking for the NOTAMs", std::current_exception(), true);
+    }
+    if (record) {
+      auto* text = _label(record->raw);
+      text->set_selectable(true);
+      text->set_margin_start(8);
+      text->set_margin_top(8);
+      auto* scroll = _scrolled(*text, false);
+      scroll->set_vexpand(true);
+      holder->pack_start(*scroll, true, true);
+    } else {
+      platform::log::info("no NOTAMs could be had for " + id);
+      auto* text = _label("NOTAMs could not be obtained");
+      text->set_margin_start(8);
+      text->set_margin_top(8);
+      holder->pack_start(*text, false, false);
+    }
+    notamShown_ = true;
+    holder->show_all();
+  };
+  notamShown_ = false;
+  if (notam_ && notam_->done()) {
+    fill();  // a record already held shows at once
+    return holder;
+  }
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  row->set_border_width(8);
+  auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+  spinner->set_size_request(24, 24);
+  spinner->start();
+  row->pack_start(*spinner, false, false);
+  holder->pack_start(*row, false, false);
+  if (notam_) {
+    notam_->onDone([latest = notamLatest_, fill] {
+      if (latest.current()) fill();
+    });
+  } else {
+    fill();
+  }
+  return holder;
 }
 
 Gtk::Widget* LongPressScreen::makeAirspace() {
@@ -442,7 +492,13 @@ Gtk::Widget* LongPressScreen::makeWinds(const Destination& place) {
   return _scrolled(*list, false);
 }
 
-Gtk::Widget* LongPressScreen::makeSounding(const Destination&) { return nullptr; }
+Gtk::Widget* LongPressScreen::makeSounding(const Destination& place) {
+  auto view = SoundingView::getSoundingImage(place.coordinate, storage_);
+  if (!view) return nullptr;
+  view->set_hexpand(true);
+  view->set_vexpand(true);
+  return Gtk::manage(view.release());
+}
 
 void LongPressScreen::fitTitle(int width) {
   if (width <= 1 || (width == titleWidth_)) return;

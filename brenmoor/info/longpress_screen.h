@@ -1,13 +1,14 @@
 #pragma once
 // LongPressScreen: everything known about one place. For an airport its frequencies, the airport
-// diagram, METAR and TAF, NOTAMs; for any other place its type and the four nearest VORs; for every
-// place the special-use airspace near it, the winds aloft and the nearest sounding. Buttons fly
+// diagram, METAR and TAF, NOTAMs (or words saying they could not be had); for any other place its
+// type and the four nearest VORs; for every place the special-use airspace near it, the winds aloft
+// and the nearest sounding chart. Buttons fly
 // direct to the place, add it to the plan, open the airport's plates, or switch to one of the other
 // places found near the same point ("Nearby").
 //
 // The screen always has its title bar with a back control (Escape works too), also while the place
 // is read and when reading it failed. Every build (its creation and each tab change) starts a new
-// read; what is shown stays until the newest read completes, and a read that an newer one overtook,
+// read; what is shown stays until the newest read completes, and a read that a newer one overtook,
 // or that completes after the screen closed, is dropped. Main thread only.
 
 #include <gtkmm/box.h>
@@ -19,10 +20,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "brenmoor/destination/destination.h"
 #include "brenmoor/info/longpress_future.h"
+#include "brenmoor/weather/notam.h"
 #include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/ui/screen.h"
@@ -63,6 +66,9 @@ class LongPressScreen : public platform::ui::Screen {
   // The label of the divider over the tab's content (" Main "), and the content itself.
   std::string tabLine() const;
   Gtk::Widget* tabContent() const { return tabContent_; }
+  // Whether the NOTAM tab shows its answer (the text, or that none could be had) rather than its
+  // progress indicator.
+  bool notamShown() const { return notamShown_; }
   // The message shown while reading or when reading failed; "" with content.
   std::string statusText() const;
 
@@ -96,6 +102,11 @@ class LongPressScreen : public platform::ui::Screen {
   std::shared_ptr<LongPressFuture> shown_;
   bool failed_ = false;
   platform::Liveness alive_;
+  // The NOTAM request of the newest content build.
+  std::optional<platform::Task<std::shared_ptr<const Notam>>> notam_;
+  platform::Liveness notamAlive_;
+  platform::Liveness::Watch notamLatest_;
+  bool notamShown_ = false;
 
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -1,7 +1,7 @@
 #pragma once
 // The whole app in a real window under Xvfb for the point information and find screens: a real
 // shared state over a temporary folder with the fixture navigation database, its weather downloads
-// answered by a loopback server (a METAR and a TAF of Logan, winds aloft at Boston), the aircraft
+// answered by a loopback server (a METAR and a TAF of Logan, winds aloft at Boston, a NOTAM of Logan), the aircraft
 // over Hanscom, and the main screen behind the app's own navigator.
 
 #include <gtest/gtest.h>
@@ -39,6 +39,18 @@ using platform::testing::runUntil;
 
 inline const std::string kBosMetar = "KBOS 250854Z 28012KT 10SM FEW050 M02/M14 A3012";
 inline const std::string kBosTaf = "TAF KBOS 250520Z 2506/2612 29012KT P6SM FEW050";
+inline constexpr const char* kNotamPath = "/dinsQueryWeb/latLongRadiusSearchMapAction.do";
+inline const std::string kBosNotam = "!BOS 01/041 BOS RWY 04R/22L CLSD 2401251400-2401252200";
+// The search service's report page with one NOTAM of Logan.
+inline std::string notamPage() {
+  auto cell = [](const std::string& text, const char* cls) {
+    return "<tr><td class=\"" + std::string(cls) + "\">" + text + "</td></tr>\n";
+  };
+  return "<html><body><table>" + cell("Data Current as of: Sat, 25 Jan 2024 08:58:00 GMT", "textBlack12") +
+         cell("KBOS  BOSTON/GENERAL EDWARD LAWRENCE LOGAN INTL", "textBlack12Bu") +
+         cell("<pre>" + kBosNotam + "</pre>", "textBlack12") + cell("End of Report", "textBlack12") +
+         "</table></body></html>";
+}
 inline constexpr Coordinate kHanscom{42.4699528, -71.2890306};
 inline constexpr Coordinate kLogan{42.3629444, -71.0063889};
 
@@ -60,6 +72,7 @@ class InfoAppTest : public ::testing::Test {
     storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     runTask(storage_->settings.setIntro(false));
+    runTask(storage_->settings.setServiceHost(Service::Notam, server_.baseUrl()));
     runTask(storage_->settings.setCenterLatitude(kLogan.latitude));
     runTask(storage_->settings.setCenterLongitude(kLogan.longitude));
     runTask(storage_->settings.setZoom(12));
@@ -98,6 +111,7 @@ class InfoAppTest : public ::testing::Test {
                       test::metarFile({{kBosMetar, "KBOS", "42.36", "-71.01", "VFR"}})));
     server_.reply("/data/cache/tafs.cache.csv.gz", 200,
                   platform::http::testing::packGzip(test::tafFile({{kBosTaf, "KBOS", "42.36", "-71.01"}})));
+    server_.reply(kNotamPath, 200, notamPage(), {{"Content-Type", "text/html"}});
     const std::string bulletin =
         test::windsBulletin("FBUS31 KWNO 251358", test::kContinentalHeader,
                             {test::continentalLine("BOS", {"2715", "2720-05", "2725-08", "2830-12", "2840-20",

@@ -9,6 +9,7 @@
 
 #include "brenmoor/destination/airport.h"
 #include "brenmoor/plan/waypoint.h"
+#include "brenmoor/weather/sounding_view.h"
 #include "platform/ui/toast.h"
 #include "platform/ui/zoom_pan_view.h"
 #include "tests/brenmoor/info/info_app_support.h"
@@ -45,6 +46,16 @@ class LongPressScreenTest : public infotest::InfoAppTest {
     return false;
   }
 
+  // The texts of every label under the widget, each followed by "|".
+  static std::string labelsOf(Gtk::Widget& w) {
+    std::string all;
+    if (auto* l = dynamic_cast<Gtk::Label*>(&w)) all += l->get_text() + "|";
+    if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+      for (Gtk::Widget* child : c->get_children()) all += labelsOf(*child);
+    }
+    return all;
+  }
+
   std::vector<std::string> tabNames(LongPressScreen& s) {
     std::vector<std::string> out;
     for (const char* name : kLongPressTabNames) {
@@ -73,8 +84,9 @@ TEST_F(LongPressScreenTest, ALongPressOnLoganOpensItsFrequenciesDiagramWeatherAn
   EXPECT_NE(title.find(" of; EL 19"), std::string::npos) << title;
   EXPECT_TRUE(uitest::onScreen(s->backButton()));
 
-  // Logan has airspace near it and winds at Boston; NOTAM is always there for an airport.
-  EXPECT_EQ(tabNames(*s), (std::vector<std::string>{"Main", "AD", "METAR", "NOTAM", "SUA", "Wind"}));
+  // Logan has airspace near it, winds at Boston and a sounding station; NOTAM is always there for
+  // an airport.
+  EXPECT_EQ(tabNames(*s), (std::vector<std::string>{"Main", "AD", "METAR", "NOTAM", "SUA", "Wind", "ST"}));
   for (const char* action : {"→D", "+Plan", "Plates"}) EXPECT_TRUE(s->actionButton(action)) << action;
   // The other places near the press are offered, the pressed point itself last.
   EXPECT_TRUE(s->nearbyButton("BOS"));
@@ -84,17 +96,6 @@ TEST_F(LongPressScreenTest, ALongPressOnLoganOpensItsFrequenciesDiagramWeatherAn
   struct Tab {
     const char* name;
     std::function<void(Gtk::Widget&)> check;
-  };
-  auto labelsOf = [](Gtk::Widget& w) {
-    std::string all;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& x) {
-      if (auto* l = dynamic_cast<Gtk::Label*>(&x)) all += l->get_text() + "|";
-      if (auto* c = dynamic_cast<Gtk::Container*>(&x)) {
-        for (Gtk::Widget* child : c->get_children()) walk(*child);
-      }
-    };
-    walk(w);
-    return all;
   };
   const Tab tabs[] = {
       {"AD", [](Gtk::Widget& w) { EXPECT_TRUE(dynamic_cast<platform::ui::ZoomPanView*>(&w)); }},
@@ -106,7 +107,12 @@ TEST_F(LongPressScreenTest, ALongPressOnLoganOpensItsFrequenciesDiagramWeatherAn
        }},
       {"SUA", [&](Gtk::Widget& w) { EXPECT_NE(labelsOf(w).find("CAPE SHORE"), std::string::npos); }},
       {"Wind", [&](Gtk::Widget& w) { EXPECT_NE(labelsOf(w).find("BOS06H"), std::string::npos) << labelsOf(w); }},
-      {"NOTAM", [&](Gtk::Widget& w) { EXPECT_FALSE(labelsOf(w).empty()); }},
+      {"NOTAM",
+       [&](Gtk::Widget& w) {
+         ASSERT_TRUE(runUntil([&] { return s->notamShown(); }));
+         EXPECT_NE(labelsOf(w).find(infotest::kBosNotam), std::string::npos) << labelsOf(w);
+       }},
+      {"ST", [](Gtk::Widget& w) { EXPECT_TRUE(dynamic_cast<SoundingView*>(&w)); }},
       {"Main",
        [&](Gtk::Widget& w) {
          const std::string text = labelsOf(w);
@@ -172,6 +178,15 @@ TEST_F(LongPressScreenTest, TheActionButtonsActAndCloseTheScreen) {
     EXPECT_EQ(main()->selectedIndex(), c.tab);
     c.check();
   }
+}
+
+TEST_F(LongPressScreenTest, ANotamSearchThatFailsSaysSo) {
+  server_.reply(infotest::kNotamPath, 500, "<html><body>Service unavailable</body></html>");
+  LongPressScreen* s = openLogan();
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(clickWhenShown(s->tabButton("NOTAM")));
+  ASSERT_TRUE(runUntil([&] { return s->tabLine() == " NOTAM " && s->notamShown(); }));
+  EXPECT_EQ(labelsOf(*s->tabContent()), "NOTAMs could not be obtained|");
 }
 
 TEST_F(LongPressScreenTest, NearbyReplacesTheScreenWithTheOtherPlace) {
