@@ -13,6 +13,9 @@
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/ui/swipe_row.h"
 #include "tests/brenmoor/info/info_app_support.h"
+// Named here too: the build runs the tests whose file names it one at a time, as they drive the
+// display's one pointer and keyboard.
+#include "tests/platform/ui/ui_test_support.h"
 
 namespace brenmoor {
 namespace {

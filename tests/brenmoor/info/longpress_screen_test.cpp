@@ -13,6 +13,9 @@
 #include "platform/ui/toast.h"
 #include "platform/ui/zoom_pan_view.h"
 #include "tests/brenmoor/info/info_app_support.h"
+// Named here too: the build runs the tests whose file names it one at a time, as they drive the
+// display's one pointer and keyboard.
+#include "tests/platform/ui/ui_test_support.h"
 
 namespace brenmoor {
 namespace {
