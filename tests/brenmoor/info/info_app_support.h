@@ -68,8 +68,9 @@ class InfoAppTest : public ::testing::Test {
     fs::create_directories(data);
     testing::buildNavDb(data / "main.db");
     serveWeather();
+    auto config = test::testStorageConfig(root_, clock_);
     test::storeServiceHost(data, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
+    storage_ = std::make_unique<Storage>(std::move(config));
     runTask(storage_->init());
     runTask(storage_->settings.setIntro(false));
     runTask(storage_->settings.setServiceHost(Service::Notam, server_.baseUrl()));
