@@ -88,6 +88,7 @@ Storage::Storage(Config config)
       flightStatus(FlightStatus::Landing{
           [this] { return position.coordinate(); }, [this] { return dataDir; },
           [this](DestinationPtr airport, std::string plate) { landOn(std::move(airport), std::move(plate)); }}),
+      nexradCache(clock_),
       area(Area::Sources{[this]() -> const AppSettings* { return &settings; },
                          [this]() -> WeatherCache* { return winds.get(); },
                          [this]() -> const WeatherCache* { return metar.get(); }, [this] { return units; }}),
