@@ -237,3 +237,168 @@ BENCHMARK(BM_MapFrame_NorthUp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapFrame_TurnedFractionalZoom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapFrame_WithRouteAndRadar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// --- every data overlay on ---
+//
+// The frame over the same tiles with the overlays as the map screen builds them: a full METAR
+// cache with TAFs, pilot reports and advisories (two outlined), 20 restriction outlines, NEXRAD
+// pictures over the view, 21 traffic targets, a recorded track and obstacles, at zoom 10 (weather
+// merged into clusters) and 11 (every marker alone), straight and turned by 30 degrees.
+
+#include "brenmoor/map/map_overlays.h"
+#include "brenmoor/map/map_overlays_view.h"
+#include "brenmoor/traffic/traffic_layer_view.h"
+#include "brenmoor/weather/airep.h"
+#include "brenmoor/weather/airsigmet.h"
+#include "brenmoor/weather/metar.h"
+#include "brenmoor/weather/taf.h"
+
+namespace {
+
+namespace ov = brenmoor::overlay_view;
+using brenmoor::Coordinate;
+
+struct OverlayFrame {
+  MapView view{MapViewOptions{{{39.5, -98.3}, 10, 0, 2, 20}, 0xFF424242, {}}};
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
+  cairo_t* cr = cairo_create(surface);
+  std::shared_ptr<TileLayer> tiles = std::make_shared<TileLayer>(std::make_shared<MemoryTiles>(), TileLayerOptions{});
+
+  OverlayFrame() {
+    view.resize(1280, 720);
+    std::mt19937 rng(24);
+    std::uniform_real_distribution<double> conusLat(25, 49), conusLon(-125, -67);
+    const MapCamera& cam = view.controller().camera();
+    std::uniform_real_distribution<double> sx(0, 1280), sy(0, 720);
+    auto onScreen = [&] {
+      const LatLng p = cam.screenToLatLng({sx(rng), sy(rng)});
+      return Coordinate{p.latitude, p.longitude};
+    };
+    const std::int64_t now = 1'800'000'000'000;
+    const char* categories[] = {"VFR", "MVFR", "IFR", "LIFR"};
+
+    // Weather: about as many stations as the national file holds, 40 of them in view.
+    ov::Records metars, tafs, aireps, advisories;
+    for (int i = 0; i < 2600; ++i) {
+      const Coordinate at = i < 40 ? onScreen() : Coordinate{conusLat(rng), conusLon(rng)};
+      const std::string id = "K" + std::to_string(1000 + i);
+      metars.push_back(std::make_shared<brenmoor::Metar>(id, now, "METAR " + id + " 27010KT 10SM CLR 20/10 A3000",
+                                                         categories[i % 4], at));
+      if (i % 2 == 0) {
+        tafs.push_back(std::make_shared<brenmoor::Taf>(
+            id, now, "TAF " + id + " 261720Z 2618/2718 27010KT P6SM SKC\nFM270000 30012KT 3SM BR OVC008", at));
+      }
+      if (i % 13 == 0) {
+        aireps.push_back(std::make_shared<brenmoor::Airep>(id + "@p", now, "UA /OV " + id + "/TM 1800/FL350", at));
+      }
+    }
+    for (int i = 0; i < 60; ++i) {
+      auto a = std::make_shared<brenmoor::AirSigmet>();
+      a->station = "adv" + std::to_string(i);
+      a->hazard = i % 2 ? "TURB" : "ICE";
+      a->raw = "AIRMET";
+      const Coordinate c = i < 2 ? onScreen() : Coordinate{conusLat(rng), conusLon(rng)};
+      for (int k = 0; k <= 16; ++k) {
+        const double t = k * M_PI / 8;
+        a->polygon.push_back({c.latitude + 0.3 * std::sin(t), c.longitude + 0.5 * std::cos(t)});
+      }
+      a->showShape = i < 2;
+      advisories.push_back(a);
+    }
+    const ov::MarkerActions actions{[](const Marker&, const std::string&) {}};
+    std::vector<std::shared_ptr<MapLayer>> layers{tiles};
+    layers.push_back(ov::makeMetarCluster(metars, actions));
+    layers.push_back(ov::makeTafCluster(tafs, now, actions));
+    layers.push_back(ov::makeAirepCluster(aireps, actions));
+    layers.push_back(ov::makeAirSigmetCluster(advisories, actions, nullptr));
+    layers.push_back(ov::makeAirSigmetLines(advisories));
+
+    // Radar: the blocks of the view and around it.
+    std::vector<brenmoor::NexradImage> radar;
+    std::vector<std::uint32_t> bins(128);
+    for (std::int64_t row = 580; row < 605; ++row) {
+      for (std::int64_t col = 320; col < 330; ++col) {
+        for (std::size_t b = 0; b < bins.size(); ++b) bins[b] = (b + row + col) % 3 ? 0x7F00AF00 : 0x7FFFFF00;
+        radar.emplace_back(bins, row * 450 + col, false, now);
+      }
+    }
+    layers.push_back(std::make_shared<OverlayImageLayer>(ov::nexradPictures(radar)));
+
+    // Restrictions: 20 outlines, half of them in view.
+    std::vector<Polyline> tfrs;
+    for (int i = 0; i < 20; ++i) {
+      const Coordinate c = i < 10 ? onScreen() : Coordinate{conusLat(rng), conusLon(rng)};
+      Polyline l;
+      for (int k = 0; k <= 36; ++k) {
+        const double t = k * M_PI / 18;
+        l.points.push_back({c.latitude + 0.05 * std::sin(t), c.longitude + 0.06 * std::cos(t)});
+      }
+      l.width = brenmoor::overlays::kTfrLineWidth;
+      l.color = i % 2 ? brenmoor::overlays::kTfrInEffectColor : brenmoor::overlays::kTfrUpcomingColor;
+      tfrs.push_back(std::move(l));
+    }
+    layers.push_back(std::make_shared<PolylineLayer>(std::move(tfrs)));
+
+    // Traffic: the table's 21 targets around the centre.
+    brenmoor::OwnShip own;
+    own.position.latitude = cam.center.latitude;
+    own.position.longitude = cam.center.longitude;
+    own.position.altitude = 1500;
+    std::vector<Marker> traffic;
+    for (int i = 0; i < 21; ++i) {
+      auto report = std::make_shared<brenmoor::TrafficReportMessage>(platform::DateTime::fromMsUtc(now));
+      const Coordinate at = onScreen();
+      report->address = 0xA00000 + i;
+      report->coordinate = at;
+      report->altitude = 4000 + 100 * i;
+      report->speed = 60;
+      report->verticalSpeed = i % 3 ? 0 : 500;
+      report->track = i * 17;
+      report->airborne = true;
+      report->callSign = "N" + std::to_string(100 + i);
+      const brenmoor::Traffic target(report, own);
+      traffic.push_back(brenmoor::TrafficLayerView::markerOf(target, true, i % 2 == 0, 0));
+    }
+    layers.push_back(std::make_shared<MarkerLayer>(std::move(traffic)));
+
+    // A two-hour track, a point every few seconds, and the obstacles near the aircraft.
+    std::vector<Coordinate> track;
+    for (int i = 0; i < 2400; ++i) {
+      track.push_back({cam.center.latitude + 0.3 * std::sin(i / 300.0), cam.center.longitude - 1.2 + i * 0.001});
+    }
+    layers.push_back(std::make_shared<PolylineLayer>(ov::trackLine(track)));
+    std::vector<Coordinate> obstacles;
+    for (int i = 0; i < 60; ++i) obstacles.push_back(onScreen());
+    layers.push_back(std::make_shared<MarkerLayer>(ov::obstacleMarkers(obstacles)));
+
+    view.setLayers(std::move(layers));
+    view.paint(cr);
+    platform::testing::runUntil([&] { return tiles->pendingCount() == 0; });
+  }
+  ~OverlayFrame() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+};
+
+[[gnu::noinline]] void paintOverlaysTimed(OverlayFrame& f) {
+  f.view.paint(f.cr);
+  cairo_surface_flush(f.surface);
+}
+
+// First argument: the zoom (10 clustered, 11 alone); second 1: turned by 30 degrees.
+void BM_MapFrame_EveryOverlay(benchmark::State& state) {
+  OverlayFrame f;
+  f.view.controller().move(f.view.controller().camera().center, double(state.range(0)), state.range(1) ? 30 : 0);
+  f.view.paint(f.cr);
+  platform::testing::runUntil([&] { return f.tiles->pendingCount() == 0; });
+  f.view.paint(f.cr);  // marker pictures are made on a first frame
+  for (auto _ : state) {
+    paintOverlaysTimed(f);
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_MapFrame_EveryOverlay)->ArgsProduct({{10, 11}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -321,10 +321,10 @@ void MapScreen::onSlider(std::size_t index, double value) {
   if (effects.resetTrack) storage_.gpsRecorder.reset();
   if (effects.saveTrack) {
     platform::detach(storage_.settings.setDocumentPage("User Docs"), "storing the documents page");
-    std::weak_ptr<Alive> alive = alive_;
+    auto alive = alive_.watch();
     auto saved = storage_.gpsRecorder.saveKml();
     saved.onDone([this, alive, saved] {
-      if (alive.expired()) return;
+      if (!alive) return;
       try {
         saved.get();
       } catch (const std::exception&) {
@@ -384,9 +384,9 @@ void MapScreen::selectChartType(const std::string& type) {
 
 void MapScreen::openApiKeyDialog() {
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = alive_.watch();
   apiKeyDialog_ = std::make_unique<ApiKeyDialog>(window, storage_.settings, [this, alive](const std::string& key) {
-    if (alive.expired()) return;
+    if (!alive) return;
     setOverlayApiKey(key);
   });
   apiKeyDialog_->present();

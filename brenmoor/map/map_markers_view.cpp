@@ -213,35 +213,35 @@ void MapScreen::makeWaypointMarkers() {
   const bool dragging = routeDragging_;
   std::vector<pm::Marker> symbols;
   std::vector<pm::Marker> labels;
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = alive_.watch();
 
   for (std::size_t i = 0; i < all.size(); ++i) {
     const DestinationPtr& d = all[i];
     const int index = static_cast<int>(i);
     auto makeCurrent = [this, alive, index] {
-      if (alive.expired()) return;
+      if (!alive) return;
       storage_.route.setCurrentWaypointFromDestinationIndex(index);
     };
     auto drag = std::make_shared<pm::MarkerGestures>();
     drag->onTap = makeCurrent;
     if (rubber) {
       drag->onLongPressStart = [this, alive](pm::LatLng) {
-        if (alive.expired() || !storage_.settings.isRubberBanding()) return;
+        if (!alive || !storage_.settings.isRubberBanding()) return;
         routeDragging_ = true;
         makeWaypointMarkers();
       };
       drag->onLongPressMove = [this, alive, index](pm::LatLng c) {
-        if (alive.expired() || !storage_.settings.isRubberBanding() || !routeDragging_) return;
+        if (!alive || !storage_.settings.isRubberBanding() || !routeDragging_) return;
         storage_.route.replaceDestination(index, toCoordinate(c));
       };
       drag->onLongPressEnd = [this, alive, index](pm::LatLng c) {
-        if (alive.expired() || !storage_.settings.isRubberBanding()) return;
+        if (!alive || !storage_.settings.isRubberBanding()) return;
         routeDragging_ = false;
         storage_.route.replaceDestinationFromDb(index, toCoordinate(c));
         makeWaypointMarkers();
       };
       drag->onLongPressCancel = [this, alive] {
-        if (alive.expired()) return;
+        if (!alive) return;
         routeDragging_ = false;
         makeWaypointMarkers();
       };

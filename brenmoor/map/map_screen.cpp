@@ -63,10 +63,13 @@ MapScreen::MapScreen(Storage& storage, Hooks hooks)
         return o;
       }()),
       drawer_(WarningsActions{}) {
-  for (auto* p : {&tapeLabels_, &ringLabels_, &runwayLabels_, &waypoints_, &ownship_, &rulerMarkers_, &geoJsonLayer_,
-                  &weatherLayer_, &tfrLayer_, &plateLayer_, &trafficLayer_, &tracksLayer_, &obstaclesLayer_}) {
+  for (auto* p : {&tapeLabels_, &ringLabels_, &runwayLabels_, &waypoints_, &ownship_, &rulerMarkers_,
+                  &overlays_.traffic, &overlays_.obstacles, &overlays_.tooltip}) {
     *p = std::make_shared<pm::MarkerLayer>();
   }
+  overlays_.nexrad = std::make_shared<pm::OverlayImageLayer>();
+  overlays_.plate = std::make_shared<pm::OverlayImageLayer>();
+  overlays_.track = std::make_shared<pm::PolylineLayer>();
   rings_ = std::make_shared<pm::CircleLayer>();
   routeLines_ = std::make_shared<pm::PolylineLayer>();
   remainingPath_ = std::make_shared<pm::PolylineLayer>();
@@ -87,7 +90,10 @@ MapScreen::MapScreen(Storage& storage, Hooks hooks)
   buildControls();
 
   map_.view().setCallbacks(pm::MapViewCallbacks{
-      [this](pm::LatLng) { closeIssues(); },
+      [this](pm::LatLng) {
+        closeIssues();
+        hideTooltip();
+      },
       [this](pm::LatLng p) { onLongPress(p); },
       [this](pm::LatLng p) { ruler_.setPointer(toCoordinate(p)); },
       [this](const pm::MapEvent& e) {
@@ -100,6 +106,7 @@ MapScreen::MapScreen(Storage& storage, Hooks hooks)
   listeners_.push_back(storage_.tickNotifier.addListener([this] { timeListen(); }));
   listeners_.push_back(storage_.route.change.addListener([this] { routeListen(); }));
   listeners_.push_back(storage_.warningNotifier.addListener([this] { warningListen(); }));
+  listenToOverlays();
   tapeListener_ = distanceTape_.addListener([this] { makeTapeLabels(); });
   rulerListener_ = ruler_.change.addListener([this] {
     makeRulerMarkers();
@@ -201,10 +208,10 @@ void MapScreen::makeOnlineLayers() {
 
   // The overlay service needs its key, which the Secret Service hands over later; without one the
   // layer is not made (the service refuses every tile).
-  std::weak_ptr<Alive> alive = alive_;
+  auto alive = alive_.watch();
   auto key = s.getOverlayApiKey();
   key.onDone([this, alive, key] {
-    if (alive.expired()) return;
+    if (!alive) return;
     try {
       setOverlayApiKey(key.get());
     } catch (const std::exception&) {
@@ -257,7 +264,9 @@ void MapScreen::build() {
   add(names::kOpenAip, openaipLayer_);
   if (openaipLayer_) add(names::kOpenAip, openaipAttribution_);
   add(names::kChart, chartLayer_);
-  add(names::kGeoJson, geoJsonLayer_);
+  if (layers_.visible(names::kGeoJson)) {
+    for (const auto& l : geoJsonLayers()) add(names::kGeoJson, l);
+  }
 
   radarOpacity_ = layers_.of(names::kRadar);
   if (radarOpacity_ > 0) {
@@ -273,21 +282,33 @@ void MapScreen::build() {
   radarProgress_.set_value(brenmoor::radarProgress(storage_.tickNotifier.value()));
   instruments_.setPfdOpacity(layers_.of(names::kPfd));
 
-  add(names::kWeather, weatherLayer_);
-  add(names::kTfr, tfrLayer_);
-  add(names::kPlate, plateLayer_);
-  add(names::kTraffic, trafficLayer_);
-  add(names::kTracks, tracksLayer_);
+  if (layers_.visible(names::kWeather)) {
+    for (const auto& l : weatherLayers()) add(names::kWeather, l);
+    makeNexradOverlay();
+    add(names::kWeather, overlays_.nexrad);
+  }
+  if (layers_.visible(names::kTfr)) {
+    for (const auto& l : tfrLayers()) add(names::kTfr, l);
+  }
+  if (layers_.visible(names::kPlate)) makePlateOverlay();
+  add(names::kPlate, overlays_.plate);
+  if (layers_.visible(names::kTraffic)) makeTrafficMarkers();
+  add(names::kTraffic, overlays_.traffic);
+  if (layers_.visible(names::kTracks)) makeTrackLine();
+  add(names::kTracks, overlays_.track);
   add(names::kCircles, tapeLabels_);
   add(names::kCircles, rings_);
   add(names::kCircles, ringLabels_);
-  add(names::kObstacles, obstaclesLayer_);
+  if (layers_.visible(names::kObstacles)) makeObstacleMarkers();
+  add(names::kObstacles, overlays_.obstacles);
   add(names::kNav, routeLines_);
   add(names::kNav, runwayLabels_);
   add(names::kNav, remainingPath_);
   add(names::kNav, waypoints_);
   add(names::kNav, ownship_);
-  add(names::kNav, rulerMarkers_);  // always last, hidden with "Nav"
+  add(names::kNav, rulerMarkers_);  // hidden with "Nav"
+  overlays_.tooltip->setOpacity(1);
+  stack.push_back(overlays_.tooltip);  // over everything, whatever the opacities
   map_.view().setLayers(std::move(stack));
   // The tape shows from the start, not only after the first move of the map.
   handleEvent();
@@ -311,6 +332,7 @@ void MapScreen::gpsListen() {
   }
   makeOwnship();
   makeRings();
+  if (layers_.visible(names::kTracks)) makeTrackLine();
   if (!northUp_) updateNorthUpButton();
 }
 
@@ -326,8 +348,8 @@ void MapScreen::timeListen() {
     map_.queue_draw();
   }
   makeRemainingPath();
-  trafficView_.update(*trafficLayer_, storage_.trafficCache, northUp_, storage_.settings.audibleAlertsEnabled,
-                      storage_.positionNotifier.value().heading);
+  if (layers_.visible(names::kWeather)) makeNexradOverlay();
+  if (layers_.visible(names::kTraffic)) makeTrafficMarkers();
 }
 
 MapScreen::RouteShown MapScreen::routeShown() const {
@@ -363,13 +385,12 @@ void MapScreen::handleEvent() {
 
 void MapScreen::onLongPress(pm::LatLng point) {
   // Latest wins: only the newest long press opens its point, whichever lookup finishes first.
-  const std::uint64_t press = ++longPress_;
+  auto latest = longPress_.next();
   const Coordinate at = toCoordinate(point);
-  std::weak_ptr<Alive> alive = alive_;
   auto found = hooks_.findNear ? hooks_.findNear(at) : data::MainDatabaseHelper::instance().findNear(at);
-  found.onDone([this, alive, found, press] {
-    if (alive.expired()) return;  // the screen went away meanwhile
-    if (press != longPress_) {
+  found.onDone([this, latest, found] {
+    if (!latest) return;  // the screen went away meanwhile
+    if (!latest.current()) {
       platform::log::debug("map long press: an older lookup finished after a newer press, dropped");
       return;
     }

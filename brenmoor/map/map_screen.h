@@ -34,11 +34,15 @@
 #include "brenmoor/destination/destination.h"
 #include "brenmoor/instruments/map_instruments_widget.h"
 #include "brenmoor/map/map_layers.h"
+#include "brenmoor/map/map_overlays.h"
+#include "brenmoor/map/map_overlays_view.h"
 #include "brenmoor/map/ruler.h"
 #include "brenmoor/map/warnings_widget.h"
 #include "brenmoor/traffic/traffic_layer_view.h"
+#include "platform/async/liveness.h"
 #include "platform/async/task.h"
 #include "platform/http/http_client.h"
+#include "platform/map/cluster_layer.h"
 #include "platform/map/map_widget.h"
 #include "platform/map/tile_layer.h"
 #include "platform/map/vector_layers.h"
@@ -126,12 +130,32 @@ class MapScreen : public Gtk::Overlay {
   std::shared_ptr<platform::map::CircleLayer> ringsLayer() const { return rings_; }
   std::shared_ptr<platform::map::MarkerLayer> rulerLayer() const { return rulerMarkers_; }
 
+  // The data overlays. The kept ones (clusters and outlines) are null until built and again once
+  // their data changed; the others are made with the screen and refilled.
+  struct Overlays {
+    std::shared_ptr<platform::map::MarkerClusterLayer> metarCluster, tafCluster, airepCluster, airSigmetCluster,
+        tfrCluster, geoJsonCluster;
+    std::shared_ptr<platform::map::PolylineLayer> airSigmetLines, tfrLines;
+    overlay_view::GeoJsonShapes geoJsonPolygons;
+    std::shared_ptr<platform::map::OverlayImageLayer> nexrad, plate;
+    std::shared_ptr<platform::map::MarkerLayer> traffic, obstacles, tooltip;
+    std::shared_ptr<platform::map::PolylineLayer> track;
+  };
+  const Overlays& overlays() const { return overlays_; }
+  // How often each data overlay was built or refilled since the screen was made.
+  struct OverlayBuilds {
+    int metar = 0, taf = 0, airep = 0, airSigmet = 0, airSigmetLines = 0, tfr = 0, tfrLines = 0, geoJson = 0,
+        geoJsonCluster = 0, nexrad = 0, plate = 0, traffic = 0, track = 0, obstacles = 0;
+    bool operator==(const OverlayBuilds&) const = default;
+  };
+  OverlayBuilds overlayBuilds() const;
+  // The tooltip shown, if any.
+  const std::optional<std::string>& tooltipText() const { return tooltipText_; }
+
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
-  struct Alive {};
-
   void build();
   void makeOnlineLayers();
   std::shared_ptr<platform::map::TileLayer> makeOnlineLayer(const std::string& base, const OnlineTileSource& source,
@@ -162,6 +186,22 @@ class MapScreen : public Gtk::Overlay {
   void makeOwnship();
   void makeRulerMarkers();
 
+  // Data overlays (map_overlays_view.cpp): the kept layers, built when missing.
+  void listenToOverlays();
+  std::vector<std::shared_ptr<platform::map::MapLayer>> geoJsonLayers();
+  std::vector<std::shared_ptr<platform::map::MapLayer>> weatherLayers();
+  std::vector<std::shared_ptr<platform::map::MapLayer>> tfrLayers();
+  // The refilled ones, each only when what it shows has changed.
+  void makeNexradOverlay();
+  void makePlateOverlay();
+  void makeTrafficMarkers();
+  void makeTrackLine();
+  void makeObstacleMarkers();
+  overlay_view::MarkerActions markerActions();
+  void toggleAirSigmet(const AirSigmet& advisory);
+  void showTooltip(const platform::map::Marker& under, const std::string& text);
+  void hideTooltip();
+
   double windowWidth() const;
   double windowHeight() const;
   double stripHeight() const;
@@ -173,9 +213,10 @@ class MapScreen : public Gtk::Overlay {
 
   Storage& storage_;
   Hooks hooks_;
-  std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
-  // Counts the map's long presses; a lookup answers only while its press is the latest.
-  std::uint64_t longPress_ = 0;
+  // What the screen starts checks this before touching it.
+  platform::Liveness alive_;
+  // A generation per long press of the map: a lookup answers only while its press is the latest.
+  platform::Liveness longPress_;
 
   // State.
   std::vector<std::string> chartTypes_;
@@ -232,10 +273,19 @@ class MapScreen : public Gtk::Overlay {
   std::shared_ptr<platform::map::MarkerLayer> waypoints_;
   std::shared_ptr<platform::map::MarkerLayer> ownship_;
   std::shared_ptr<platform::map::MarkerLayer> rulerMarkers_;
-  // The data overlays' places in the stack (weather, restrictions, user shapes, plate, traffic,
-  // track, obstacles); empty until their builders fill them.
-  std::shared_ptr<platform::map::MarkerLayer> geoJsonLayer_, weatherLayer_, tfrLayer_, plateLayer_, trafficLayer_,
-      tracksLayer_, obstaclesLayer_;
+  // The data overlays, what the refilled ones show, and how often each was built.
+  Overlays overlays_;
+  OverlayBuilds overlayBuilds_;
+  std::optional<std::vector<overlays::NexradShown>> nexradShown_;
+  struct PlateShown {
+    const GdkPixbuf* image = nullptr;
+    std::optional<Coordinate> topLeft, bottomRight;
+    bool operator==(const PlateShown&) const = default;
+  };
+  std::optional<PlateShown> plateShown_;
+  std::optional<std::vector<Coordinate>> trackShown_;
+  std::optional<std::vector<Coordinate>> obstaclesShown_;
+  std::optional<std::string> tooltipText_;
   TrafficLayerView trafficView_;
 
   // Widgets.

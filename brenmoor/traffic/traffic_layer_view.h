@@ -7,6 +7,8 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,9 +19,18 @@ namespace brenmoor {
 
 class TrafficLayerView {
  public:
-  // Fills the layer from the table's current targets.
+  // What a target's marker does with taps and long presses; given the target and its marker.
+  using Gestures = std::function<std::shared_ptr<platform::map::MarkerGestures>(
+      const std::shared_ptr<const Traffic>& target, const platform::map::Marker& marker)>;
+
+  // Fills the layer from the table's current targets, when what it would show has changed.
   void update(platform::map::MarkerLayer& layer, const TrafficCache& traffic, bool northUp, bool alertsEnabled,
-              double ownHeading);
+              double ownHeading, const Gestures& gestures = {});
+  // How often the layer was filled.
+  int fills() const { return fills_; }
+
+  // The target's marker, without gestures.
+  static platform::map::Marker markerOf(const Traffic& target, bool northUp, bool alertsEnabled, double ownHeading);
 
  private:
   struct Shown {
@@ -33,6 +44,7 @@ class TrafficLayerView {
   bool alertsEnabled_ = true;
   double heading_ = 0;
   bool filled_ = false;
+  int fills_ = 0;
 };
 
 }  // namespace brenmoor
