@@ -9,9 +9,11 @@
 // own: what changes each second rides the shared state's tick, what follows the aircraft its
 // position notifier. Main thread only.
 //
-// Its code lies in three files: map_screen.cpp builds the stack of layers and listens to the shared
-// state, map_markers_view.cpp fills the markers and route layers, map_controls_view.cpp makes the
-// controls over the map with their menus and the issues drawer.
+// Its code lies in four files: map_screen.cpp builds the stack of layers and listens to the shared
+// state, map_markers_view.cpp fills the markers and route layers, map_overlays_view.cpp the data
+// overlays (weather, restrictions, user shapes, radar, plate, traffic, track, obstacles) and their
+// tooltips, map_controls_view.cpp makes the controls over the map with their menus and the issues
+// drawer.
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
