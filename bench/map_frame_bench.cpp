@@ -241,7 +241,7 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 // --- every data overlay on ---
 //
 // The frame over the same tiles with the overlays as the map screen builds them: a full METAR
-// cache with TAFs, pilot reports and advisories (two outlined), 20 restriction outlines, NEXRAD
+// cache with TAFs, pilot reports and advisories (two outlined), 20 restrictions, NEXRAD
 // pictures over the view, 21 traffic targets, a recorded track and obstacles, at zoom 10 (weather
 // merged into clusters) and 11 (every marker alone), straight and turned by 30 degrees.
 
@@ -252,6 +252,7 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 #include "brenmoor/weather/airsigmet.h"
 #include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/taf.h"
+#include "brenmoor/weather/tfr.h"
 
 namespace {
 
@@ -324,20 +325,24 @@ struct OverlayFrame {
     }
     layers.push_back(std::make_shared<OverlayImageLayer>(ov::nexradPictures(radar)));
 
-    // Restrictions: 20 outlines, half of them in view.
-    std::vector<Polyline> tfrs;
+    // Restrictions: 20, half of them in view, in effect, upcoming and ended.
+    ov::Records tfrs;
     for (int i = 0; i < 20; ++i) {
+      auto t = std::make_shared<brenmoor::Tfr>();
+      t->station = "tfr" + std::to_string(i);
       const Coordinate c = i < 10 ? onScreen() : Coordinate{conusLat(rng), conusLon(rng)};
-      Polyline l;
       for (int k = 0; k <= 36; ++k) {
-        const double t = k * M_PI / 18;
-        l.points.push_back({c.latitude + 0.05 * std::sin(t), c.longitude + 0.06 * std::cos(t)});
+        const double a = k * M_PI / 18;
+        t->shape.push_back({c.latitude + 0.05 * std::sin(a), c.longitude + 0.06 * std::cos(a)});
       }
-      l.width = brenmoor::overlays::kTfrLineWidth;
-      l.color = i % 2 ? brenmoor::overlays::kTfrInEffectColor : brenmoor::overlays::kTfrUpcomingColor;
-      tfrs.push_back(std::move(l));
+      t->msEffective = now + (i % 3 - 1) * 3'600'000;
+      t->msExpires = t->msEffective + 2 * 3'600'000 - (i % 3 == 0 ? 4 * 3'600'000 : 0);
+      t->upperAltitude = "3000 ft MSL";
+      t->lowerAltitude = "Surface";
+      tfrs.push_back(t);
     }
-    layers.push_back(std::make_shared<PolylineLayer>(std::move(tfrs)));
+    layers.push_back(ov::makeTfrLines(tfrs, now));
+    layers.push_back(ov::makeTfrCluster(tfrs, actions));
 
     // Traffic: the table's 21 targets around the centre.
     brenmoor::OwnShip own;

@@ -24,18 +24,13 @@ std::string airSigmetTooltip(const AirSigmet& advisory) {
   return advisory.toString() + "\n** Long press to show/hide the covered area **";
 }
 
-TfrTiming tfrTiming(std::int64_t effectiveMs, std::int64_t expiresMs, std::int64_t nowMs) {
-  if (nowMs >= expiresMs) return TfrTiming::expired;
-  return effectiveMs <= nowMs ? TfrTiming::inEffect : TfrTiming::upcoming;
-}
-
-std::optional<std::uint32_t> tfrOutlineColor(TfrTiming timing) {
-  switch (timing) {
-    case TfrTiming::inEffect:
+std::optional<std::uint32_t> tfrOutlineColor(Tfr::Phase phase) {
+  switch (phase) {
+    case Tfr::Phase::inEffect:
       return kTfrInEffectColor;
-    case TfrTiming::upcoming:
+    case Tfr::Phase::upcoming:
       return kTfrUpcomingColor;
-    case TfrTiming::expired:
+    case Tfr::Phase::ended:
       break;
   }
   return std::nullopt;

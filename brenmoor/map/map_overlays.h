@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brenmoor/weather/nexrad_cache.h"
+#include "brenmoor/weather/tfr.h"
 
 namespace brenmoor {
 
@@ -66,11 +67,9 @@ std::uint32_t hazardColor(std::string_view hazard);
 // The advisory's tooltip: its text, then how to show its outline.
 std::string airSigmetTooltip(const AirSigmet& advisory);
 
-// Where a restriction stands at `nowMs` (all in milliseconds since the epoch, UTC).
-enum class TfrTiming { upcoming, inEffect, expired };
-TfrTiming tfrTiming(std::int64_t effectiveMs, std::int64_t expiresMs, std::int64_t nowMs);
-// The outline's colour: red in effect, orange before; none once expired (no outline).
-std::optional<std::uint32_t> tfrOutlineColor(TfrTiming timing);
+// A restriction's outline colour in its phase: red in effect, orange before; none once it has
+// ended (no outline; its marker stays).
+std::optional<std::uint32_t> tfrOutlineColor(Tfr::Phase phase);
 
 // What the NEXRAD layer shows: the images' blocks with their times. A new list is a new picture.
 struct NexradShown {

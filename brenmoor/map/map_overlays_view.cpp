@@ -14,6 +14,7 @@
 #include "brenmoor/weather/airep.h"
 #include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/taf.h"
+#include "brenmoor/weather/tfr.h"
 #include "brenmoor/weather/time_segment_pie_chart.h"
 #include "platform/log/log.h"
 #include "platform/map/image_decode.h"
@@ -116,7 +117,7 @@ void paintSnowflake(cairo_t* cr, double w, double h, std::uint32_t argb) {
   cairo_stroke(cr);
 }
 
-[[maybe_unused]] void paintClockAlert(cairo_t* cr, double w, double h) {
+void paintClockAlert(cairo_t* cr, double w, double h) {
   const double r = std::min(w, h) * 0.32;
   const double cx = w * 0.4, cy = h / 2;
   pm::setSourceArgb(cr, 0xFF000000);
@@ -262,6 +263,41 @@ std::shared_ptr<pm::PolylineLayer> makeAirSigmetLines(const Records& advisories)
     lines.push_back(std::move(l));
   }
   return std::make_shared<pm::PolylineLayer>(std::move(lines));
+}
+
+std::shared_ptr<pm::PolylineLayer> makeTfrLines(const Records& tfrs, std::int64_t nowMs) {
+  std::vector<pm::Polyline> lines;
+  for (const auto& r : tfrs) {
+    auto tfr = as<Tfr>(r);
+    if (!tfr) continue;
+    const auto colour = overlays::tfrOutlineColor(tfr->phaseAt(nowMs));
+    if (!colour) continue;  // ended: no outline
+    pm::Polyline l;
+    l.points.reserve(tfr->shape.size());
+    for (const auto& c : tfr->shape) l.points.push_back(toLatLng(c));
+    l.width = overlays::kTfrLineWidth;
+    l.color = *colour;
+    l.borderWidth = 0;
+    lines.push_back(std::move(l));
+  }
+  return std::make_shared<pm::PolylineLayer>(std::move(lines));
+}
+
+std::shared_ptr<pm::MarkerClusterLayer> makeTfrCluster(const Records& tfrs, const MarkerActions& actions) {
+  std::vector<pm::Marker> markers;
+  markers.reserve(tfrs.size());
+  for (const auto& r : tfrs) {
+    auto tfr = as<Tfr>(r);
+    if (!tfr) continue;
+    if (tfr->labelCoordinate < 0 || tfr->labelCoordinate >= static_cast<std::int64_t>(tfr->shape.size())) {
+      platform::log::debug("restriction " + tfr->station + " has no marker: its label point is not on its outline");
+      continue;
+    }
+    const Coordinate& at = tfr->shape[static_cast<std::size_t>(tfr->labelCoordinate)];
+    markers.push_back(tooltipMarker(toLatLng(at), overlays::kMarkerSize, overlays::kMarkerSize, pm::Alignment::Center,
+                                    paintClockAlert, tfr->toString(), actions));
+  }
+  return weatherCluster(std::move(markers));
 }
 
 GeoJsonShapes makeGeoJsonShapes(const std::vector<GeoJsonPolygon>& polygons) {
@@ -527,7 +563,20 @@ std::vector<std::shared_ptr<pm::MapLayer>> MapScreen::weatherLayers() {
   return out;
 }
 
-std::vector<std::shared_ptr<pm::MapLayer>> MapScreen::tfrLayers() { return {}; }
+std::vector<std::shared_ptr<pm::MapLayer>> MapScreen::tfrLayers() {
+  if (!storage_.tfr) return {};
+  auto& o = overlays_;
+  // The colours are those of the moment the layer is built, until the cache changes.
+  if (!o.tfrLines) {
+    o.tfrLines = overlay_view::makeTfrLines(storage_.tfr->getAll(), storage_.clock().nowMs());
+    ++overlayBuilds_.tfrLines;
+  }
+  if (!o.tfrCluster) {
+    o.tfrCluster = overlay_view::makeTfrCluster(storage_.tfr->getAll(), markerActions());
+    ++overlayBuilds_.tfr;
+  }
+  return {o.tfrLines, o.tfrCluster};
+}
 
 void MapScreen::makeNexradOverlay() {
   // The regional images below zoom 7, the national ones from it on.

@@ -1,6 +1,6 @@
 #pragma once
-// The map's data overlays as map layers: the weather and user-point marker clusters with their
-// tooltips, the AIRMET/SIGMET and user outlines, the NEXRAD pictures, the recorded track and the
+// The map's data overlays as map layers: the weather, restriction and user-point marker clusters
+// with their tooltips, the AIRMET/SIGMET, restriction and user outlines, the NEXRAD pictures, the recorded track and the
 // obstacles, and the tooltip box itself. Each builder takes the records as they are and makes the
 // layer or its content; the map screen keeps what it built until the data changes
 // (the end of map_overlays_view.cpp), and the frame benchmark builds them the same way.
@@ -45,6 +45,11 @@ std::shared_ptr<platform::map::MarkerClusterLayer> makeAirSigmetCluster(
     const Records& advisories, const MarkerActions& actions, std::function<void(const AirSigmet&)> toggle);
 // The outlines of the advisories whose outline is asked for.
 std::shared_ptr<platform::map::PolylineLayer> makeAirSigmetLines(const Records& advisories);
+// Outlines of the restrictions that have not ended at `nowMs`: red in effect, orange before.
+std::shared_ptr<platform::map::PolylineLayer> makeTfrLines(const Records& tfrs, std::int64_t nowMs);
+// A clock with an alert mark on each restriction's label point (none when its index misses the
+// outline); its tooltip gives the limits and times. Ended restrictions keep their marker.
+std::shared_ptr<platform::map::MarkerClusterLayer> makeTfrCluster(const Records& tfrs, const MarkerActions& actions);
 // The weather cluster of these markers, with the shared settings.
 std::shared_ptr<platform::map::MarkerClusterLayer> weatherCluster(std::vector<platform::map::Marker> markers);
 

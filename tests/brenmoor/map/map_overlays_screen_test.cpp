@@ -19,6 +19,7 @@
 #include "brenmoor/weather/airsigmet.h"
 #include "brenmoor/weather/metar.h"
 #include "brenmoor/weather/taf.h"
+#include "brenmoor/weather/tfr.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/testing/quiet.h"
 #include "platform/http/testing/test_server.h"
@@ -283,6 +284,57 @@ TEST_F(MapOverlaysScreenTest, TafPirepAndAdvisoryMarkersAndTheOutlineALongPressS
   EXPECT_TRUE(pushed_.empty());
 }
 
+TEST_F(MapOverlaysScreenTest, RestrictionsAreOutlinedByTheirTimingAndKeepTheirMarkers) {
+  const std::int64_t now = clock_.nowMs();
+  constexpr std::int64_t hour = 3'600'000;
+  auto tfr = [&](const std::string& id, double lon, std::int64_t effective, std::int64_t expires, int label) {
+    Tfr t;
+    t.station = id;
+    t.expiresMs = later();
+    t.shape = {{38.55, lon}, {38.55, lon + 0.1}, {38.45, lon + 0.1}, {38.45, lon}, {38.55, lon}};
+    t.upperAltitude = "3000 ft MSL";
+    t.lowerAltitude = "Surface";
+    t.msEffective = effective;
+    t.msExpires = expires;
+    t.labelCoordinate = label;
+    return t;
+  };
+  const std::vector<Tfr> tfrs{tfr("soon", -97.8, now + 2 * hour, now + 5 * hour, 0),
+                              tfr("now", -97.55, now - hour, now + hour, 1),
+                              tfr("over", -97.3, now - 5 * hour, now - hour, 2),
+                              tfr("nowhere", -97.2, now - hour, now + hour, 9)};
+  MapScreen& m = open();
+  show("TFR", 1);
+  seed(*storage_->tfr, &data::WeatherDatabaseHelper::addTfrs<Tfr>, tfrs);
+  const auto& o = m.overlays();
+  ASSERT_TRUE(o.tfrLines && o.tfrCluster);
+  ASSERT_EQ(o.tfrLines->lines().size(), 3u) << "the ended one has no outline";
+  EXPECT_EQ(o.tfrLines->lines()[0].color, 0x96FF6702u) << "orange before it takes effect";
+  EXPECT_EQ(o.tfrLines->lines()[1].color, 0x96FF0000u) << "red in effect";
+  EXPECT_EQ(o.tfrLines->lines()[0].width, 4);
+  EXPECT_EQ(o.tfrLines->lines()[0].borderWidth, 0);
+  EXPECT_EQ(o.tfrCluster->markers().size(), 3u) << "ended ones keep their marker; a label off the outline has none";
+  // Translucent red over the grey background, on the outline of the one in effect.
+  const std::uint32_t edge = pixel(pm::LatLng{38.5, -97.55});
+  EXPECT_GT((edge >> 16) & 0xFF, 0xA0u) << std::hex << edge;
+  EXPECT_LT((edge >> 8) & 0xFF, 0x40u) << std::hex << edge;
+  EXPECT_GT((edge >> 8) & 0xFF, 0x10u) << "not opaque" << std::hex << edge;
+
+  // The ended one's marker on its label point shows its limits and times.
+  tap(screenOf({38.45, -97.2}));
+  ASSERT_TRUE(m.tooltipText());
+  EXPECT_EQ(*m.tooltipText(), tfrs[2].toString());
+
+  // The colours are those of the build: three hours on the first is in effect, yet stays orange
+  // until the cache changes.
+  clock_.advanceMs(3 * hour);
+  test::tick(*storage_);
+  EXPECT_EQ(m.overlays().tfrLines->lines()[0].color, 0x96FF6702u);
+  runTask(storage_->tfr->initialize());
+  ASSERT_EQ(m.overlays().tfrLines->lines().size(), 1u) << "the others have ended meanwhile";
+  EXPECT_EQ(m.overlays().tfrLines->lines()[0].color, 0x96FF0000u);
+}
+
 TEST_F(MapOverlaysScreenTest, UserGeoJsonOutlinesLabelsAndPoints) {
   MapScreen& m = open();
   show("GeoJSON", 1);
@@ -445,7 +497,7 @@ TEST_F(MapOverlaysScreenTest, IdleTicksBuildNothingAgain) {
   std::vector<Metar> metars{Metar("KAAA", later(), "METAR KAAA", "VFR", {kLat, kLon})};
   MapScreen& m = open();
   seed(*storage_->metar, &data::WeatherDatabaseHelper::addMetars<Metar>, metars);
-  for (const char* name : {"Weather", "GeoJSON", "Plate", "Traffic", "Tracks", "Obstacles"}) show(name, 1);
+  for (const char* name : {"Weather", "TFR", "GeoJSON", "Plate", "Traffic", "Tracks", "Obstacles"}) show(name, 1);
   fly(kLat, kLon, 0);
   sendTraffic(kLat, -97.45, "N42TR");
   const test::ByteVector rain = test::nexradRuns(577 * 450 + 328, {0xFA});

@@ -37,20 +37,21 @@ TEST(MapOverlaysTest, RestrictionTimingAgainstAFixedNow) {
   constexpr std::int64_t hour = 3'600'000;
   struct Case {
     std::int64_t effective, expires;
-    TfrTiming timing;
     std::optional<std::uint32_t> colour;
   };
   for (const Case& c : {
-           Case{now + 2 * hour, now + 5 * hour, TfrTiming::upcoming, kTfrUpcomingColor},  // in two hours
-           Case{now + 1, now + hour, TfrTiming::upcoming, kTfrUpcomingColor},
-           Case{now, now + hour, TfrTiming::inEffect, kTfrInEffectColor},  // starts now
-           Case{now - hour, now + hour, TfrTiming::inEffect, kTfrInEffectColor},
-           Case{now - hour, now + 1, TfrTiming::inEffect, kTfrInEffectColor},
-           Case{now - hour, now, TfrTiming::expired, std::nullopt},  // ends now
-           Case{now - 5 * hour, now - hour, TfrTiming::expired, std::nullopt},
+           Case{now + 2 * hour, now + 5 * hour, kTfrUpcomingColor},  // takes effect in two hours
+           Case{now + 1, now + hour, kTfrUpcomingColor},
+           Case{now, now + hour, kTfrInEffectColor},  // starts now
+           Case{now - hour, now + hour, kTfrInEffectColor},
+           Case{now - hour, now + 1, kTfrInEffectColor},
+           Case{now - hour, now, std::nullopt},  // ends now
+           Case{now - 5 * hour, now - hour, std::nullopt},
        }) {
-    EXPECT_EQ(tfrTiming(c.effective, c.expires, now), c.timing) << c.effective - now << " " << c.expires - now;
-    EXPECT_EQ(tfrOutlineColor(c.timing), c.colour);
+    Tfr t;
+    t.msEffective = c.effective;
+    t.msExpires = c.expires;
+    EXPECT_EQ(tfrOutlineColor(t.phaseAt(now)), c.colour) << c.effective - now << " " << c.expires - now;
   }
   EXPECT_EQ(kTfrInEffectColor, 0x96FF0000u);
   EXPECT_EQ(kTfrUpcomingColor, 0x96FF6702u);
