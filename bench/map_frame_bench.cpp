@@ -244,6 +244,10 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 // cache with TAFs, pilot reports and advisories (two outlined), 20 restrictions, NEXRAD
 // pictures over the view, 21 traffic targets, a recorded track and obstacles, at zoom 10 (weather
 // merged into clusters) and 11 (every marker alone), straight and turned by 30 degrees.
+//
+// Instructions per frame (callgrind, toggle on paintTimed, which the timed function folds into):
+//   EveryOverlay/10/0  63.1 M    /11/0  53.4 M    /10/1  950.3 M    /11/1  585.8 M
+// Turned, nine tenths of it are the radar pictures, each composited through Cairo.
 
 #include "brenmoor/map/map_overlays.h"
 #include "brenmoor/map/map_overlays_view.h"
