@@ -232,6 +232,12 @@ Gtk::Button* MainScreen::drawerEntry(const std::string& label) {
   return nullptr;
 }
 
+std::vector<std::string> MainScreen::drawerLabels() const {
+  std::vector<std::string> labels;
+  for (const auto& entry : entries_) labels.push_back(entry.label);
+  return labels;
+}
+
 void MainScreen::showTab() {
   if (tab_) {
     // A tab may switch tabs from inside its own handler: it goes on the next turn of the loop.

@@ -55,6 +55,8 @@ class MainScreen : public platform::ui::Screen {
   Gtk::Label& versionLabel() { return version_; }
   Gtk::Button& drawerExitButton() { return drawerExit_; }
   Gtk::Button* drawerEntry(const std::string& label);
+  // The drawer's entries by label, in drawer order.
+  std::vector<std::string> drawerLabels() const;
   Gtk::MessageDialog* exitDialog() { return exitDialog_.get(); }
 
  private:

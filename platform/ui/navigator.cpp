@@ -39,6 +39,12 @@ Navigator::~Navigator() {
   retired_.clear();
 }
 
+std::vector<std::string> Navigator::routeNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, builder] : routes_) names.push_back(name);
+  return names;
+}
+
 void Navigator::setRoute(const std::string& name, RouteBuilder builder) { routes_[name] = std::move(builder); }
 
 std::unique_ptr<Screen> Navigator::build(const std::string& name, const std::any& args) {

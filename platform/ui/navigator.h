@@ -41,6 +41,8 @@ class Navigator : public Gtk::Stack {
   void start(const std::string& name, const std::any& args = {});
 
   bool hasRoute(const std::string& name) const { return routes_.count(name) != 0; }
+  // Every route's name, in name order.
+  std::vector<std::string> routeNames() const;
   // Adds or replaces a route; screens already shown are left alone.
   void setRoute(const std::string& name, RouteBuilder builder);
 
