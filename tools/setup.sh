@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev
   libgtkmm-3.0-dev libgtk-3-dev libhandy-1-dev
   libsoup-3.0-dev glib-networking
   libsqlite3-dev sqlite3
