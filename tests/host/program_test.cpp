@@ -3,12 +3,10 @@
 // lib/libbrenmoor_app.so: it writes one JSON line about what it was given and closes its window when
 // its stdin ends. One case starts the real build/brenmoor with the real app library.
 
-#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/host/child_process.h"
 
 namespace {
 
@@ -71,102 +71,16 @@ class ProgramFolder {
   std::string root_;
 };
 
-class Child {
- public:
-  // env: variables set for the child on top of this process's environment.
-  explicit Child(const std::vector<std::string>& argv,
-                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    gchar** envp = g_get_environ();
-    for (const auto& [name, value] : env) envp = g_environ_setenv(envp, name.c_str(), value.c_str(), TRUE);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    GError* error = nullptr;
-    started_ = g_spawn_async_with_pipes(nullptr, args.data(), envp, static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
-                                        &pid_, &in_, &out_, nullptr, &error);
-    g_strfreev(envp);
-    if (error) {
-      ADD_FAILURE() << error->message;
-      g_error_free(error);
-    }
-  }
-  ~Child() {
-    closeInput();
-    if (started_ && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
+using hosttest::Child;
 
-  GPid pid() const { return pid_; }
-
-  // The next line of the child's stdout, or nothing when it ends or the limit passes.
-  std::optional<std::string> readLine(std::chrono::milliseconds limit = 30s) {
-    if (out_ < 0) return std::nullopt;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      const auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
+// The stand-in app's report: the first line of stdout that is a JSON object.
+std::optional<json> readReport(Child& child) {
+  while (auto line = child.readLine()) {
+    auto report = json::parse(*line, nullptr, false);
+    if (report.is_object()) return report;
   }
-
-  // The stand-in app's report: the first line of stdout that is a JSON object.
-  std::optional<json> readReport() {
-    while (auto line = readLine()) {
-      auto report = json::parse(*line, nullptr, false);
-      if (report.is_object()) return report;
-    }
-    return std::nullopt;
-  }
-
-  void closeInput() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-  }
-
-  // The exit status, or nothing when the child has not ended in time.
-  std::optional<int> wait(std::chrono::milliseconds limit = 20s) {
-    if (!started_ || reaped_) return std::nullopt;
-    // The child's end makes its process descriptor readable.
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (fd < 0) {
-      ADD_FAILURE() << "no process descriptor for the child: " << g_strerror(errno);
-      return std::nullopt;
-    }
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(limit.count()));
-    close(fd);
-    int status = 0;
-    if (ready <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  void terminate() {
-    if (started_ && !reaped_) kill(pid_, SIGTERM);
-  }
-
- private:
-  bool started_ = false;
-  bool reaped_ = false;
-  GPid pid_ = 0;
-  int in_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-};
+  return std::nullopt;
+}
 
 // Runs a command under its own virtual display, after an optional fake window manager. The server
 // must not reset when the fake's client leaves, or the root window's properties go with it.
@@ -216,7 +130,7 @@ TEST_F(ProgramTest, TitleFollowsTheWindowManagerOnARealDisplay) {
   for (const Case& c : {Case{nullptr, false}, Case{"Openbox", false}, Case{"GNOME Shell", true}}) {
     SCOPED_TRACE(c.windowManager ? c.windowManager : "no window manager");
     Child child(underOwnDisplay({folder_.program(), "a", "b"}, c.windowManager));
-    auto report = child.readReport();
+    auto report = readReport(child);
     ASSERT_TRUE(report && report->is_object()) << "the app reported nothing";
     expectReportOfAStartWithAB(*report, c.headerBar);
     child.closeInput();
@@ -227,11 +141,11 @@ TEST_F(ProgramTest, TitleFollowsTheWindowManagerOnARealDisplay) {
 TEST_F(ProgramTest, TwoStartsAreTwoProcessesWithAWindowEach) {
   if (g_getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
   Child first({folder_.program(), "a", "b"});
-  auto one = first.readReport();
+  auto one = readReport(first);
   ASSERT_TRUE(one && one->is_object());
   // The first is still running when the second starts: nothing is forwarded to it.
   Child second({folder_.program(), "a", "b"});
-  auto two = second.readReport();
+  auto two = readReport(second);
   ASSERT_TRUE(two && two->is_object());
   EXPECT_EQ((*one)["pid"], first.pid());
   EXPECT_EQ((*two)["pid"], second.pid());
