@@ -1,7 +1,8 @@
 // Fuzz harness: a typed search text through the search parser's readings (the cap, the radial and
 // address forms, the dotted parts) and through the identifier search's statement, run on a real
 // SQLite table: the rows it finds must be exactly those whose identifier equals the text (exact) or
-// begins with it in any ASCII letter case, "%", "_" and "\" being plain characters. The table holds
+// begins with it in any ASCII letter case, "%", "_" and "\" being plain characters (and U+FFFE and
+// U+FFFF read as U+FFFD, as SQLite reads them). The table holds
 // fixed identifiers and variants of the text itself, all UTF-8. A typed text is UTF-8 without NUL characters (the
 // entry gives no other), so the input is made so first.
 
@@ -30,6 +31,16 @@ std::string lowerAscii(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
+}
+
+// A text as SQLite's LIKE compares it: ASCII letters in one case, and the noncharacters U+FFFE and
+// U+FFFF read as U+FFFD (SQLite's UTF-8 reader does so).
+std::string likeFolded(const std::string& s) {
+  std::string out = lowerAscii(s);
+  for (std::size_t at = 0; (at = out.find("\xEF\xBF", at)) != std::string::npos; at += 3) {
+    if (at + 2 < out.size() && (out[at + 2] == '\xBE' || out[at + 2] == '\xBF')) out[at + 2] = '\xBD';
+  }
+  return out;
 }
 
 bool bind(sqlite3_stmt* st, int index, const platform::db::Value& v) {
@@ -104,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sqlite3_finalize(insert);
 
   std::vector<std::string> exact, prefix;
-  const std::string folded = lowerAscii(text);
+  const std::string folded = likeFolded(text);
   for (const auto& id : ids) {
     if (id == text) exact.push_back(id);
-    if (lowerAscii(id).compare(0, folded.size(), folded) == 0 && id.size() >= text.size()) prefix.push_back(id);
+    if (likeFolded(id).compare(0, folded.size(), folded) == 0 && id.size() >= text.size()) prefix.push_back(id);
   }
   std::sort(exact.begin(), exact.end());
   std::sort(prefix.begin(), prefix.end());
