@@ -4,7 +4,9 @@
   tools/demo.py                  makes the folder (once), builds and starts the program on it
                                  (through tools/run.sh) and flies the demonstration flight until the
                                  program ends
-  tools/demo.py make [--fresh]   only makes the folder
+  tools/demo.py make [--fresh] [--offline]
+                                 only makes the folder (--offline: every outside service's host
+                                 set to a port of this computer that nothing listens on)
   tools/demo.py replay           only flies the flight, to a program already running
   tools/demo.py env              prints the environment that points the program at the folder
 
@@ -61,6 +63,9 @@ FONT_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 NAVDB_SQL = os.path.join(ROOT, "tests", "fixtures", "navdb.sql")
 USER_DB_SOURCE = os.path.join(ROOT, "brenmoor", "data", "user_database_helper.cpp")
 USER_DB_HEADER = os.path.join(ROOT, "brenmoor", "data", "user_database_helper.h")
+SERVICE_HOSTS_SOURCE = os.path.join(ROOT, "brenmoor", "core", "service_hosts.cpp")
+# Where --offline sends every outside service: this computer, a port nothing listens on.
+OFFLINE_HOST = "127.0.0.1:1"
 SHARED_UPLINKS = os.path.join(ROOT, "..", "shared", "data", "fisb", "uplinks.gdl90")
 
 # The region of the chart tiles and the zooms drawn (the sectional's most detailed zoom is 10).
@@ -142,8 +147,20 @@ def user_schema():
     return tables, version
 
 
-def make_user_db(data):
-    """The settings a pilot has once past the introduction, over the map of the demonstration."""
+def service_host_keys():
+    """The settings keys of the outside services that have a host by default, read from the
+    program's own table (those without one stay unset)."""
+    with open(SERVICE_HOSTS_SOURCE, encoding="utf-8") as f:
+        table = re.findall(r'"(key-host-[a-z-]+)",\s*"([^"]*)"', f.read())
+    keys = sorted({key for key, default in table if default})
+    if not keys:
+        raise SystemExit("no service hosts found in " + SERVICE_HOSTS_SOURCE)
+    return keys
+
+
+def make_user_db(data, offline=False):
+    """The settings a pilot has once past the introduction, over the map of the demonstration; with
+    `offline`, every outside service on a port of this computer that nothing listens on."""
     path = os.path.join(data, "user.db")
     if os.path.exists(path):
         return
@@ -158,6 +175,8 @@ def make_user_db(data):
         "key-chart-v1": "Sectional",
         "key-current-plate-airport": "KBOS",
     }
+    if offline:
+        settings.update({key: OFFLINE_HOST for key in service_host_keys()})
     db.executemany("INSERT INTO settings (key, value) VALUES (?, ?)", settings.items())
     db.commit()
     db.close()
@@ -527,7 +546,7 @@ def make_track(data, flight):
         f.write("\n".join(out))
 
 
-def make_folder(folder, fresh=False):
+def make_folder(folder, fresh=False, offline=False):
     p = paths(folder)
     if fresh and os.path.isdir(p["home"]):
         shutil.rmtree(p["home"])
@@ -537,7 +556,7 @@ def make_folder(folder, fresh=False):
         f.write('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
     navdb = make_navdb(p["data"])
     points = route_points(navdb)
-    make_user_db(p["data"])
+    make_user_db(p["data"], offline)
     tiles = make_tiles(p["data"], navdb)
     plates = make_plates(p["data"], navdb)
     make_track(p["data"], Flight(points, SPEED_KT))
@@ -623,6 +642,9 @@ def main():
     parser.add_argument("mode", nargs="?", default="fly", choices=["fly", "make", "replay", "env"])
     parser.add_argument("--folder", default=os.path.join(ROOT, "build", "demo"))
     parser.add_argument("--fresh", action="store_true", help="make the folder anew")
+    parser.add_argument("--offline", action="store_true",
+                        help="with a new folder: no outside service is reached (weather, map tiles and the rest go to "
+                             + OFFLINE_HOST + ")")
     parser.add_argument("--program", help="start this program instead of building and starting through run.sh")
     parser.add_argument("--seconds", type=int, help="replay only this long")
     args = parser.parse_args()
@@ -632,7 +654,7 @@ def main():
             print("%s=%s" % (k, v))
         return 0
     if args.mode == "make" or args.fresh or (args.mode == "fly" and not is_made(args.folder)):
-        make_folder(args.folder, args.fresh)
+        make_folder(args.folder, args.fresh, args.offline)
     if args.mode == "make":
         return 0
     if not is_made(args.folder):

@@ -92,7 +92,9 @@ class ScreenSmoke : public ::testing::Test {
 };
 
 TEST_F(ScreenSmoke, EveryTabDrawerEntryAndRouteOpensOnTheDemonstrationData) {
-  ASSERT_TRUE(run({"python3", kDemo, "make", "--folder", folder_.string()}));
+  // Every outside service on a port of this computer that nothing listens on: the test reaches no
+  // server beyond it.
+  ASSERT_TRUE(run({"python3", kDemo, "make", "--offline", "--folder", folder_.string()}));
   const auto printed = run({"python3", kDemo, "env", "--folder", folder_.string()});
   ASSERT_TRUE(printed);
   std::vector<std::pair<std::string, std::string>> env;
