@@ -5,8 +5,9 @@
                                  (through tools/run.sh) and flies the demonstration flight until the
                                  program ends
   tools/demo.py make [--fresh] [--offline]
-                                 only makes the folder (--offline: every outside service's host
-                                 set to a port of this computer that nothing listens on)
+                                 only makes the folder (--offline: every outside service that has a
+                                 host by default set to a port of this computer that nothing
+                                 listens on)
   tools/demo.py replay           only flies the flight, to a program already running
   tools/demo.py env              prints the environment that points the program at the folder
 
@@ -33,7 +34,8 @@ program's own; no setting moves them.
 Without the desktop's location service the program opens its map at 38 N, 97 W, and the map follows
 the aircraft's moves from there: press "Center" once to bring the map to the aircraft.
 
-Needs python3, sqlite3 (Python's) and ImageMagick's convert (tools/setup.sh installs it).
+Needs python3, sqlite3 (Python's) and ImageMagick's convert; the first mode runs tools/setup.sh
+first, which installs them.
 """
 
 import argparse
@@ -653,6 +655,10 @@ def main():
         for k, v in program_environment(args.folder).items():
             print("%s=%s" % (k, v))
         return 0
+    if args.mode == "fly" and not args.program:
+        # What making the folder needs (ImageMagick) comes with the program's packages.
+        setup = ["bash", os.path.join(TOOLS, "setup.sh")]
+        subprocess.run(setup if os.geteuid() == 0 else ["sudo"] + setup, check=True)
     if args.mode == "make" or args.fresh or (args.mode == "fly" and not is_made(args.folder)):
         make_folder(args.folder, args.fresh, args.offline)
     if args.mode == "make":
