@@ -85,6 +85,8 @@ std::pair<std::optional<double>, std::optional<double>> WindsAloft::getWindAtAlt
   if (turn < -180) turn += 360;
   double direction = std::fmod(*lowDirection + turn * fraction, 360.0);
   if (direction < 0) direction += 360;
+  // A sum a rounding below 0° comes back as 360° once 360 is added: that is north.
+  if (direction >= 360) direction -= 360;
   const double speed = *lowSpeed + static_cast<double>(*highSpeed - *lowSpeed) * fraction;
   return {direction, std::max(0.0, speed)};
 }

@@ -108,6 +108,14 @@ TEST(WindsAloftTest, DirectionsTurnTheShortWayRound) {
     const auto w = record("", c.lower, c.upper);
     expectWind(w, c.altitude, c.direction, 10);
   }
+  // 110° at 34,000 ft, 060° at 39,000 ft, read at 45,000 ft: the sum falls a rounding below 0°, and
+  // the direction is north, never 360°.
+  const auto w = record("", "2710", "2710", "3025", "3030", "3040", "3050", "3060", "1120", "0620");
+  const auto [direction, speed] = w.getWindAtAltitude(45000, kKnots);
+  ASSERT_TRUE(direction && speed);
+  EXPECT_GE(*direction, 0);
+  EXPECT_LT(*direction, 360);
+  EXPECT_NEAR(*direction, 0, 1e-9);
 }
 
 TEST(WindsAloftTest, EmptyLevelsTakeTheNextLevelAbove) {
