@@ -17,8 +17,6 @@ namespace brenmoor {
 
 namespace {
 
-constexpr const char* kKind = "NOTAM";
-
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
