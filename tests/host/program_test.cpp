@@ -23,6 +23,9 @@
 
 #include "tests/host/child_process.h"
 
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+
 namespace {
 
 using nlohmann::json;
@@ -172,6 +175,12 @@ TEST_F(ProgramTest, TheBuiltProgramOpensItsWindow) {
     }
     ~TempHome() { g_spawn_command_line_sync(("rm -rf '" + root + "'").c_str(), nullptr, nullptr, nullptr, nullptr); }
   } home;
+  // Windows made, mapped or resized under the root are reported to this connection, opened before
+  // the program starts so that none of its windows is missed.
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr) << "cannot open the X display";
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  XSync(x, False);
   Child program({kBuild + "/brenmoor", "a", "b"},
                 {{"HOME", home.root}, {"XDG_DATA_HOME", home.root + "/.local/share"},
                  {"XDG_CONFIG_HOME", home.root + "/.config"}, {"XDG_CACHE_HOME", home.root + "/.cache"},
@@ -200,10 +209,19 @@ TEST_F(ProgramTest, TheBuiltProgramOpensItsWindow) {
       g_strfreev(lines);
     }
     g_free(tree);
-    // The window belongs to another process, whose X tree is only read by polling: the pause only
-    // spaces the reads, the bound above is the wait.
-    if (found.empty()) std::this_thread::sleep_for(100ms);
+    if (!found.empty()) break;
+    // The tree is read again when the server reports a window made, mapped or resized.
+    if (XPending(x) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd p{ConnectionNumber(x), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    }
+    while (XPending(x) > 0) {
+      XEvent event;
+      XNextEvent(x, &event);
+    }
   }
+  XCloseDisplay(x);
   ASSERT_FALSE(found.empty()) << "no window titled Tarlow of the started program";
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 720);

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,11 +159,16 @@ TEST_F(Startup, FreshHomeGetsItsDataFolderDatabasesAndCaches) {
   EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-latitude"), "38.0");
   EXPECT_EQ(storedSetting(data / "user.db", "key-chart-center-longitude"), "-97.0");
 
-  // It keeps running, waiting on its main loop between ticks rather than spinning. This measures
-  // what does not happen over a span (the processor time it takes), which no event can show, so the
-  // span is a fixed time by intent.
+  // It keeps running, waiting on its main loop between ticks rather than spinning: over six
+  // seconds it must neither end (the wait is on its ending, through a process descriptor) nor take
+  // most of the processor.
   const long before = cpuTicks(pid_);
-  std::this_thread::sleep_for(6s);
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  ASSERT_GE(process, 0) << "no process descriptor for the program";
+  pollfd ended{process, POLLIN, 0};
+  const int ready = poll(&ended, 1, 6000);
+  close(process);
+  ASSERT_EQ(ready, 0) << "the program ended";
   ASSERT_TRUE(alive()) << "the program ended";
   const long after = cpuTicks(pid_);
   ASSERT_GE(before, 0);
