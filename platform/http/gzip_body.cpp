@@ -22,19 +22,25 @@ std::string unpackGzip(std::string_view bytes, std::size_t maxUnpackedBytes) {
   GConverter* converter = G_CONVERTER(decompressor.get());
 
   std::string out;
-  // The trailer's size field (the size modulo 4 GiB) as a first guess of what to make room for.
+  // Room is made a step at a time, each step twice the last up to 256 KiB, so that a small file
+  // does not pay for clearing a large buffer. The first step is the trailer's size field (the size
+  // modulo 4 GiB), the likely size, within those bounds.
+  constexpr std::size_t kMinChunk = 4 * 1024;
+  constexpr std::size_t kMaxChunk = 256 * 1024;
+  std::size_t chunk = 16 * 1024;
   if (bytes.size() >= 18) {
     const auto* tail = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
     const std::uint32_t hint = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (static_cast<std::uint32_t>(tail[3]) << 24);
     out.reserve(std::min<std::size_t>(hint, maxUnpackedBytes) + 1);
+    chunk = std::clamp<std::size_t>(std::size_t{hint} + 1, kMinChunk, kMaxChunk);
   }
-  constexpr std::size_t kChunk = 256 * 1024;
   std::size_t used = 0;
   const char* in = bytes.data();
   std::size_t left = bytes.size();
   for (;;) {
     // One byte beyond the limit tells a file of exactly the limit from a larger one.
-    const std::size_t room = std::min(kChunk, maxUnpackedBytes + 1 - used);
+    const std::size_t room = std::min(chunk, maxUnpackedBytes + 1 - used);
+    chunk = std::min(chunk * 2, kMaxChunk);
     out.resize(used + room);
     gsize read = 0;
     gsize written = 0;

@@ -18,7 +18,9 @@ std::string sample(std::size_t n) {
 }
 
 TEST(GzipBodyTest, UnpacksWhatWasPacked) {
-  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{3} << 20}) {
+  // Sizes around the steps the room grows by (4 KiB up to 256 KiB, doubling).
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t{4096}, std::size_t{4097},
+                        std::size_t{300000}, std::size_t{3} << 20}) {
     const std::string text = sample(n);
     const std::string packed = packGzip(text);
     EXPECT_TRUE(hasGzipSignature(packed));
