@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,10 +55,40 @@ bool bind(sqlite3_stmt* st, int index, const platform::db::Value& v) {
   return sqlite3_bind_null(st, index) == SQLITE_OK;
 }
 
+// One database for every input (the table is emptied and filled again each time), with each
+// statement prepared once: opening and preparing would otherwise be most of an input's time.
+sqlite3* database() {
+  static sqlite3* db = [] {
+    sqlite3* d = nullptr;
+    if (sqlite3_open(":memory:", &d) != SQLITE_OK ||
+        sqlite3_exec(d,
+                     "CREATE TABLE airports (LocationID TEXT, FacilityName TEXT, Type TEXT, ARPLongitude REAL, "
+                     "ARPLatitude REAL); CREATE INDEX airports_id ON airports (LocationID);",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "search_text_fuzz: no database\n");
+      std::abort();
+    }
+    return d;
+  }();
+  return db;
+}
+
+sqlite3_stmt* prepared(sqlite3* db, const std::string& sql, const std::string& input) {
+  static std::map<std::string, sqlite3_stmt*> statements;
+  if (statements.size() > 256 && !statements.count(sql)) {
+    for (auto& [text, kept] : statements) sqlite3_finalize(kept);
+    statements.clear();
+  }
+  auto& st = statements[sql];
+  if (!st) require(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK, "a statement SQLite refuses", input);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return st;
+}
+
 // The identifiers the statement finds, sorted; the statement must prepare and take every argument.
 std::vector<std::string> found(sqlite3* db, const statements::Statement& s, const std::string& input) {
-  sqlite3_stmt* st = nullptr;
-  require(sqlite3_prepare_v2(db, s.text.c_str(), -1, &st, nullptr) == SQLITE_OK, "a statement SQLite refuses", input);
+  sqlite3_stmt* st = prepared(db, s.text, input);
   // The last parameter is the most rows, the caller's.
   require(sqlite3_bind_parameter_count(st) == static_cast<int>(s.args.size()) + 1, "a parameter count unlike its arguments",
           input);
@@ -68,7 +101,7 @@ std::vector<std::string> found(sqlite3* db, const statements::Statement& s, cons
     ids.emplace_back(text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, 0))) : std::string());
   }
   require(rc == SQLITE_DONE, "a statement that fails on its rows", input);
-  sqlite3_finalize(st);
+  sqlite3_reset(st);
   std::sort(ids.begin(), ids.end());
   return ids;
 }
@@ -93,26 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < parts.size(); ++i) joined += (i ? "." : "") + parts[i];
   require(!parts.empty() && joined == text, "dotted parts that do not make the text again", text);
 
-  sqlite3* db = nullptr;
-  require(sqlite3_open(":memory:", &db) == SQLITE_OK, "no database", text);
-  sqlite3_exec(db,
-               "CREATE TABLE airports (LocationID TEXT, FacilityName TEXT, Type TEXT, ARPLongitude REAL, "
-               "ARPLatitude REAL); CREATE INDEX airports_id ON airports (LocationID);",
-               nullptr, nullptr, nullptr);
+  sqlite3* db = database();
+  require(sqlite3_exec(db, "DELETE FROM airports", nullptr, nullptr, nullptr) == SQLITE_OK, "a table that cannot be emptied",
+          text);
   std::vector<std::string> ids = {"KBOS", "kbos", "KB%1", "K_OS", "BOS", "B\\X", "", "\xc3\xa9", "Z"};
   const std::string upper = search::upper(text);
   for (const std::string& v : {text, upper, lowerAscii(text), text + "Z", text.substr(0, text.size() / 2),
                                text.empty() ? std::string() : text.substr(1)}) {
     ids.push_back(platform::text::makeValidUtf8(v));  // a cut inside a character is made whole again
   }
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO airports VALUES (?1, 'NAME', 'AIRPORT', 0, 0)", -1, &insert, nullptr);
+  sqlite3_stmt* insert = prepared(db, "INSERT INTO airports VALUES (?1, 'NAME', 'AIRPORT', 0, 0)", text);
   for (const auto& id : ids) {
     sqlite3_bind_text(insert, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-    sqlite3_step(insert);
+    require(sqlite3_step(insert) == SQLITE_DONE, "a row that cannot be stored", text);
     sqlite3_reset(insert);
   }
-  sqlite3_finalize(insert);
 
   std::vector<std::string> exact, prefix;
   const std::string folded = likeFolded(text);
@@ -126,6 +154,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           text);
   require(found(db, statements::identifierRows("airports", text, false), text) == prefix,
           "rows unlike the identifiers that begin with the text", text);
-  sqlite3_close(db);
   return 0;
 }
