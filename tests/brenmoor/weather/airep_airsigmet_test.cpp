@@ -3,29 +3,22 @@
 // advisories over one outline, a body that is not gzip data, and the advisory text for the map.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "brenmoor/weather/airep_cache.h"
 #include "brenmoor/weather/airsigmet_cache.h"
 #include "platform/async/testing/run_loop.h"
-#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
-#include "platform/http/http_client.h"
 #include "platform/http/testing/gzip_file.h"
-#include "platform/http/testing/test_server.h"
-#include "platform/time/clock.h"
 #include "tests/brenmoor/weather/weather_files.h"
+#include "tests/brenmoor/weather/weather_fixture.h"
 
 namespace brenmoor {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::http::testing::packGzip;
-using platform::http::testing::TestServer;
 using platform::testing::runTask;
 using namespace std::chrono_literals;
 
@@ -67,49 +60,7 @@ std::string airSigmetFile(const std::vector<Advisory>& rows) {
   return out;
 }
 
-class ReportsCacheTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("reports-cache-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    db_ = std::make_unique<data::WeatherDatabaseHelper>(dir_.string());
-  }
-  void TearDown() override {
-    caches_.clear();
-    platform::testing::runUntilDatabaseQuiet();  // the loads the caches began have been answered
-    db_.reset();
-    fs::remove_all(dir_);
-  }
-
-  WeatherCache& make(WeatherCacheType type) {
-    WeatherCache::Services s;
-    s.database = db_.get();
-    s.serviceUrl = [this](Service service) {
-      return service == Service::AviationWeather ? server_.baseUrl() : std::string();
-    };
-    s.http = &http_;
-    s.clock = &clock_;
-    caches_.push_back(WeatherCache::make(type, s));
-    runTask(caches_.back()->loaded());
-    return *caches_.back();
-  }
-
-  template <typename T>
-  std::vector<std::shared_ptr<const T>> all(const WeatherCache& cache) {
-    std::vector<std::shared_ptr<const T>> out;
-    for (const auto& r : cache.getAll()) out.push_back(std::dynamic_pointer_cast<const T>(r));
-    return out;
-  }
-
-  fs::path dir_;
-  std::unique_ptr<data::WeatherDatabaseHelper> db_;
-  platform::FakeClock clock_;
-  TestServer server_;
-  platform::http::HttpClient http_;
-  std::vector<std::unique_ptr<WeatherCache>> caches_;
-};
+class ReportsCacheTest : public test::WeatherCacheFixture {};
 
 TEST_F(ReportsCacheTest, PilotReportsAreKeyedByTypeAndPosition) {
   server_.reply(kAirepPath, 200,

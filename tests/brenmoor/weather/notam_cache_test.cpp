@@ -12,11 +12,11 @@
 
 #include "brenmoor/weather/notam_cache.h"
 #include "platform/async/testing/run_loop.h"
-#include "platform/db/testing/quiet.h"
 #include "platform/http/http_client.h"
 #include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
+#include "tests/brenmoor/weather/weather_fixture.h"
 
 namespace brenmoor {
 namespace {
@@ -145,30 +145,18 @@ TEST(NotamPage, SearchFormHoldsDegreesMinutesAndHemispheres) {
   EXPECT_EQ(form, expected);
 }
 
-class NotamCacheTest : public ::testing::Test {
+class NotamCacheTest : public test::WeatherCacheFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("notam-cache-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    db_ = std::make_unique<data::WeatherDatabaseHelper>(dir_.string());
-  }
+  NotamCacheTest() : WeatherCacheFixture(Service::Notam) {}
+
   void TearDown() override {
     cache_.reset();
-    platform::testing::runUntilDatabaseQuiet();
-    db_.reset();
-    fs::remove_all(dir_);
+    WeatherCacheFixture::TearDown();
   }
 
+  // A fresh cache in place of the one before, its table read.
   NotamCache& make() {
-    WeatherCache::Services s;
-    s.database = db_.get();
-    s.serviceUrl = [this](Service service) { return service == Service::Notam ? server_.baseUrl() : std::string(); };
-    s.http = &http_;
-    s.clock = &clock_;
-    cache_ = WeatherCache::make(WeatherCacheType::notam, s);
-    runTask(cache_->loaded());
+    cache_ = open(WeatherCacheType::notam);
     return static_cast<NotamCache&>(*cache_);
   }
 
@@ -189,11 +177,6 @@ class NotamCacheTest : public ::testing::Test {
   testing::TempNavDb navDb_{
       "INSERT INTO airports VALUES ('K&reportType=Full&geoLatLongRadius=500', 'ODD', 'AIRPORT', 42.3629444, "
       "-71.0063889, '0', 'D90', '', '', 'ODD', 'MA');"};
-  fs::path dir_;
-  std::unique_ptr<data::WeatherDatabaseHelper> db_;
-  platform::FakeClock clock_;
-  TestServer server_;
-  platform::http::HttpClient http_;
   std::unique_ptr<WeatherCache> cache_;
 };
 

@@ -4,10 +4,8 @@
 // malformed or hostile, and a service that fails part-way (logged, the cache kept as it was).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,18 +15,14 @@
 #include "brenmoor/weather/tfr_cache.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/database.h"
-#include "platform/db/testing/quiet.h"
-#include "platform/http/http_client.h"
-#include "platform/http/testing/test_server.h"
 #include "platform/log/testing/log_capture.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
+#include "tests/brenmoor/weather/weather_fixture.h"
 
 namespace brenmoor {
 namespace {
 
-namespace fs = std::filesystem;
-using platform::http::testing::TestServer;
 using platform::testing::runTask;
 using namespace std::chrono_literals;
 
@@ -110,39 +104,11 @@ class LocalZone {
   std::optional<std::string> saved_;
 };
 
-class TfrCacheTest : public ::testing::Test {
+class TfrCacheTest : public test::WeatherCacheFixture {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tfr-cache-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    db_ = std::make_unique<data::WeatherDatabaseHelper>(dir_.string());
-    base_ = server_.baseUrl();
-  }
-  void TearDown() override {
-    caches_.clear();
-    platform::testing::runUntilDatabaseQuiet();
-    db_.reset();
-    fs::remove_all(dir_);
-  }
+  TfrCacheTest() : WeatherCacheFixture(Service::Tfr) {}
 
-  TfrCache& make() {
-    WeatherCache::Services s;
-    s.database = db_.get();
-    s.serviceUrl = [this](Service service) { return service == Service::Tfr ? base_ : std::string(); };
-    s.http = &http_;
-    s.clock = &clock_;
-    caches_.push_back(WeatherCache::make(WeatherCacheType::tfr, s));
-    runTask(caches_.back()->loaded());
-    return static_cast<TfrCache&>(*caches_.back());
-  }
-
-  static std::vector<std::shared_ptr<const Tfr>> all(const WeatherCache& cache) {
-    std::vector<std::shared_ptr<const Tfr>> out;
-    for (const auto& r : cache.getAll()) out.push_back(std::dynamic_pointer_cast<const Tfr>(r));
-    return out;
-  }
+  TfrCache& make() { return WeatherCacheFixture::make<TfrCache>(WeatherCacheType::tfr); }
 
   std::string address(const std::string& xmlPath) const { return server_.baseUrl() + xmlPath; }
 
@@ -153,14 +119,6 @@ class TfrCacheTest : public ::testing::Test {
     server_.reply(kListPath, 200, listPage({"save_pages/detail_4_1111.html"}));
     server_.reply("/save_pages/detail_4_1111.xml", 200, detailXml({a}));
   }
-
-  fs::path dir_;
-  std::unique_ptr<data::WeatherDatabaseHelper> db_;
-  platform::FakeClock clock_;
-  TestServer server_;
-  std::string base_;
-  platform::http::HttpClient http_;
-  std::vector<std::unique_ptr<WeatherCache>> caches_;
 };
 
 TEST_F(TfrCacheTest, ListPageDetailsAreasAndPeriods) {
@@ -192,7 +150,7 @@ TEST_F(TfrCacheTest, ListPageDetailsAreasAndPeriods) {
   EXPECT_EQ(server_.requests()[2].path, "/save_pages/detail_4_2222.xml");
   EXPECT_EQ(server_.requests()[3].path, "/save_pages/detail_4_3333.xml");
 
-  const auto tfrs = all(cache);
+  const auto tfrs = all<Tfr>(cache);
   ASSERT_EQ(tfrs.size(), 5u);
   const std::string a = address("/save_pages/detail_4_1111.xml");
   const std::string b = address("/save_pages/detail_4_2222.xml");
@@ -234,7 +192,7 @@ TEST_F(TfrCacheTest, ListPageDetailsAreasAndPeriods) {
 
   // The rows read back at the next start, whole.
   auto& again = make();
-  const auto stored = all(again);
+  const auto stored = all<Tfr>(again);
   ASSERT_EQ(stored.size(), 5u);
   EXPECT_EQ(stored[3]->station, b + "@ZNY0");
   EXPECT_EQ(stored[3]->shape.size(), 3u);
@@ -507,7 +465,7 @@ TEST_F(TfrCacheTest, AFailingServiceIsLoggedAndTheCacheKept) {
   serveOneArea();
   auto& cache = make();
   runTask(cache.download());
-  const auto before = all(cache);
+  const auto before = all<Tfr>(cache);
   ASSERT_EQ(before.size(), 1u);
   const std::string key = before[0]->station;
 
@@ -551,7 +509,7 @@ TEST_F(TfrCacheTest, AFailingServiceIsLoggedAndTheCacheKept) {
     const auto rows = runTask(db_->getAllTfr());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(std::get<std::string>(rows[0].at("station")), key);
-    const auto now = all(cache);
+    const auto now = all<Tfr>(cache);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0]->toMap(), before[0]->toMap());
   }

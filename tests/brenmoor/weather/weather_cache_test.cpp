@@ -5,9 +5,7 @@
 #include "brenmoor/weather/weather_cache.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "brenmoor/geo/geo_calculations.h"
@@ -16,19 +14,16 @@
 #include "brenmoor/weather/taf_cache.h"
 #include "brenmoor/weather/winds_cache.h"
 #include "platform/async/testing/run_loop.h"
-#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
-#include "platform/http/http_client.h"
 #include "platform/http/testing/gzip_file.h"
-#include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
 #include "tests/brenmoor/weather/weather_files.h"
+#include "tests/brenmoor/weather/weather_fixture.h"
 
 namespace brenmoor {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::http::testing::packGzip;
 using platform::http::testing::TestServer;
 using platform::testing::runTask;
@@ -69,40 +64,15 @@ data::Row metarRow(const std::string& station, std::int64_t utcMs, const std::st
           {"ARPLatitude", 40.0}, {"ARPLongitude", -100.0}};
 }
 
-class WeatherCacheTest : public ::testing::Test {
+class WeatherCacheTest : public test::WeatherCacheFixture {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("weather-cache-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    db_ = std::make_unique<data::WeatherDatabaseHelper>(dir_.string());
-    host_ = server_.baseUrl();
+    WeatherCacheFixture::SetUp();
     GeoCalculations::instance().setUnits(std::make_shared<const UnitConversion>("Maritime"));
   }
   void TearDown() override {
-    caches_.clear();
-    platform::testing::runUntilDatabaseQuiet();
-    db_.reset();
+    WeatherCacheFixture::TearDown();
     GeoCalculations::instance().setUnitsSource({});
-    fs::remove_all(dir_);
-  }
-
-  WeatherCache::Services services(data::WeatherDatabaseHelper* db = nullptr) {
-    WeatherCache::Services s;
-    s.database = db ? db : db_.get();
-    s.serviceUrl = [this](Service service) { return service == Service::AviationWeather ? host_ : std::string(); };
-    s.http = &http_;
-    s.clock = &clock_;
-    return s;
-  }
-
-  // A cache whose table has been read.
-  template <typename T = WeatherCache>
-  T& make(WeatherCacheType type, data::WeatherDatabaseHelper* db = nullptr) {
-    caches_.push_back(WeatherCache::make(type, services(db)));
-    runTask(caches_.back()->loaded());
-    return static_cast<T&>(*caches_.back());
   }
 
   std::vector<std::string> tableStations() {
@@ -111,14 +81,6 @@ class WeatherCacheTest : public ::testing::Test {
     for (const auto& row : rows) out.push_back(*platform::db::asText(row, "station"));
     return out;
   }
-
-  fs::path dir_;
-  std::unique_ptr<data::WeatherDatabaseHelper> db_;
-  platform::FakeClock clock_;
-  TestServer server_;
-  platform::http::HttpClient http_;
-  std::string host_;
-  std::vector<std::unique_ptr<WeatherCache>> caches_;
 };
 
 TEST_F(WeatherCacheTest, MetarDownloadIsStoredAndLoadedAgainAtTheNextStart) {
@@ -279,11 +241,11 @@ TEST_F(WeatherCacheTest, FailedDownloadsKeepWhatIsCached) {
     runTask(db_->addMetars(data::Rows{metarRow("KBOS", now + kHourMs, "kept")}));
     TestServer server;
     c.serve(server);
-    host_ = server.baseUrl();
+    base_ = server.baseUrl();
     if (std::string(c.name) == "no answer at all") {
       // A port where nothing listens any more.
       TestServer gone;
-      host_ = gone.baseUrl();
+      base_ = gone.baseUrl();
     }
     auto& cache = make(WeatherCacheType::metar);
     const auto before = cache.changeCounter.value();
@@ -311,7 +273,7 @@ TEST_F(WeatherCacheTest, ASecondDownloadWhileOneRunsFetchesNothing) {
 }
 
 TEST_F(WeatherCacheTest, WithoutAServiceHostNothingIsFetched) {
-  host_.clear();
+  base_.clear();
   auto& cache = make(WeatherCacheType::metar);
   runTask(cache.download());
   EXPECT_TRUE(server_.requests().empty());

@@ -5,9 +5,7 @@
 #include "brenmoor/weather/winds_cache.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -15,19 +13,15 @@
 #include "brenmoor/geo/unit_conversion.h"
 #include "brenmoor/weather/metar_cache.h"
 #include "platform/async/testing/run_loop.h"
-#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
-#include "platform/http/http_client.h"
-#include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
 #include "platform/time/date_time.h"
+#include "tests/brenmoor/weather/weather_fixture.h"
 #include "tests/brenmoor/weather/winds_bulletins.h"
 
 namespace brenmoor {
 namespace {
 
-namespace fs = std::filesystem;
-using platform::http::testing::TestServer;
 using platform::testing::runTask;
 using namespace std::chrono_literals;
 using test::continentalLine;
@@ -51,40 +45,21 @@ std::shared_ptr<const Metar> metarAt(const std::string& raw, Coordinate at, cons
   return std::make_shared<const Metar>(station, platform::FakeClock::kDefaultStartMs + 600000, raw, "VFR", at);
 }
 
-class WindsCacheTest : public ::testing::Test {
+class WindsCacheTest : public test::WeatherCacheFixture {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("winds-cache-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    db_ = std::make_unique<data::WeatherDatabaseHelper>(dir_.string());
+    WeatherCacheFixture::SetUp();
     GeoCalculations::instance().setUnits(std::make_shared<const UnitConversion>("Maritime"));
-    metar_ = make(WeatherCacheType::metar);
-    winds_ = make(WeatherCacheType::winds);
+    metar_ = open(WeatherCacheType::metar);
+    winds_ = open(WeatherCacheType::winds);
     SetUpServer();
     static_cast<WindsCache&>(*winds_).setMetarSource([this]() -> const WeatherCache* { return metar_.get(); });
   }
   void TearDown() override {
     winds_.reset();
     metar_.reset();
-    platform::testing::runUntilDatabaseQuiet();  // the loads the caches began have been answered
-    db_.reset();
+    WeatherCacheFixture::TearDown();
     GeoCalculations::instance().setUnitsSource({});
-    fs::remove_all(dir_);
-  }
-
-  std::unique_ptr<WeatherCache> make(WeatherCacheType type) {
-    WeatherCache::Services s;
-    s.database = db_.get();
-    s.serviceUrl = [this](Service service) {
-      return service == Service::AviationWeather ? server_.baseUrl() : std::string();
-    };
-    s.http = &http_;
-    s.clock = &clock_;
-    auto cache = WeatherCache::make(type, s);
-    runTask(cache->loaded());
-    return cache;
   }
 
   void SetUpServer() {
@@ -137,11 +112,6 @@ class WindsCacheTest : public ::testing::Test {
     return std::dynamic_pointer_cast<const WindsAloft>(winds_->getQuick(key));
   }
 
-  fs::path dir_;
-  std::unique_ptr<data::WeatherDatabaseHelper> db_;
-  platform::FakeClock clock_;
-  TestServer server_;
-  platform::http::HttpClient http_;
   std::unique_ptr<WeatherCache> metar_;
   std::unique_ptr<WeatherCache> winds_;
   std::map<std::string, platform::http::testing::Reply> bulletins_;
