@@ -5,12 +5,10 @@
 #include "brenmoor/instruments/instrument_list.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +17,14 @@
 #include "brenmoor/core/storage.h"
 #include "brenmoor/geo/geo_calculations.h"
 #include "platform/async/testing/run_loop.h"
-#include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
-#include "platform/http/testing/test_server.h"
 #include "platform/time/clock.h"
-#include "tests/brenmoor/core/storage_support.h"
+#include "tests/brenmoor/instruments/own_ship_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 
 namespace brenmoor {
 namespace {
 
-namespace fs = std::filesystem;
 using L = InstrumentList;
 using platform::testing::runTask;
 
@@ -171,23 +166,11 @@ TEST(InstrumentList, TileWidthFollowsTheWindowAndTheFactor) {
 
 // --- the state over a shared state ---
 
-class InstrumentStateTest : public ::testing::Test {
+class InstrumentStateTest : public test::OwnShipTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("instrument-state-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
-    auto config = test::testStorageConfig(root_, clock_);
-    // The weather downloads of the start-up stay on loopback.
-    test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(std::move(config));
-    runTask(storage_->init());
-  }
   void TearDown() override {
     state_.reset();
-    platform::testing::runUntilDatabaseQuiet();  // what the state began ends while the shared state lives
-    storage_.reset();
-    platform::testing::runUntilDatabaseQuiet();
-    fs::remove_all(root_);
+    OwnShipTest::TearDown();
   }
 
   InstrumentListState& state() {
@@ -226,11 +209,6 @@ class InstrumentStateTest : public ::testing::Test {
     return static_cast<std::size_t>(std::find(o.begin(), o.end(), code) - o.begin());
   }
 
-  static inline int n_ = 0;
-  fs::path root_;
-  platform::FakeClock clock_;
-  platform::http::testing::TestServer server_;
-  std::unique_ptr<Storage> storage_;
   std::unique_ptr<InstrumentListState> state_;
 };
 
@@ -271,14 +249,7 @@ Coordinate alongGreatCircle(const Coordinate& a, const Coordinate& b, double f) 
 TEST_F(InstrumentStateTest, FlyingALegToAnAirport) {
   // Westbound along the 38th parallel: from a fix 2° east of an airport 1,000 ft high.
   const Coordinate fixAt{38.0, -96.0}, airportAt{38.0, -98.0};
-  auto fix = std::make_shared<Destination>("FIXA", "YRNAV-WP", "FIXA", fixAt);
-  auto airport = std::make_shared<AirportDestination>("KXYZ", "AIRPORT", "Test Field", airportAt);
-  airport->elevation = 1000;
-  fix->geoVariation = 0;
-  airport->geoVariation = 0;
-  storage_->route.addWaypoint(Waypoint(fix));
-  storage_->route.addWaypoint(Waypoint(airport));
-  storage_->route.setCurrentWaypoint(1);
+  routeToAirport(fixAt, airportAt);
   storage_->area.variation = 0;
   const auto& geo = GeoCalculations::instance();
   const double leg = geo.calculateDistance(fixAt, airportAt);

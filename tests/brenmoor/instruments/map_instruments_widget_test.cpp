@@ -5,22 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "brenmoor/core/storage.h"
-#include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/instruments/map_instruments_widget.h"
 #include "brenmoor/map/map_screen.h"
 #include "brenmoor/plates/plate_screen.h"
 #include "platform/async/testing/run_loop.h"
 #include "platform/db/testing/quiet.h"
 #include "platform/db/database.h"
-#include "platform/http/testing/test_server.h"
-#include "tests/brenmoor/core/storage_support.h"
+#include "tests/brenmoor/instruments/own_ship_fixture.h"
 #include "tests/brenmoor/receive/datagram_support.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/platform/ui/ui_test_support.h"
@@ -28,7 +24,6 @@
 namespace brenmoor {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::testing::runTask;
 using platform::testing::runUntil;
 
@@ -72,18 +67,12 @@ bool near(std::uint32_t argb, std::uint32_t rgb, int tolerance = 12) {
   return true;
 }
 
-class MapInstrumentsTest : public ::testing::Test {
+class MapInstrumentsTest : public test::OwnShipTest {
  protected:
   static void SetUpTestSuite() { uitest::initGtk(); }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("map-instruments-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
-    auto config = test::testStorageConfig(root_, clock_);
-    // The weather downloads of the start-up stay on loopback.
-    test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
-    storage_ = std::make_unique<Storage>(std::move(config));
-    runTask(storage_->init());
+    OwnShipTest::SetUp();
     for (Service svc : {Service::StreetTiles, Service::TopoTiles, Service::OverlayTiles, Service::RadarTiles}) {
       runTask(storage_->settings.setServiceHost(svc, server_.baseUrl()));
     }
@@ -101,10 +90,7 @@ class MapInstrumentsTest : public ::testing::Test {
     // the state still lives.
     platform::testing::runUntilDatabaseQuiet();
     storage_->stopIO();
-    storage_.reset();
-    platform::testing::runUntilDatabaseQuiet();
-    runTask(data::MainDatabaseHelper::instance().setPath(""));
-    fs::remove_all(root_);
+    OwnShipTest::TearDown();
   }
 
   MapScreen& open() {
@@ -135,16 +121,7 @@ class MapInstrumentsTest : public ::testing::Test {
   }
 
   // A route from a fix to an airport 1,000 ft high, due north along the 98th meridian.
-  void routeToAirport() {
-    auto fix = std::make_shared<Destination>("FIXA", "YRNAV-WP", "FIXA", Coordinate{37.9, -98.0});
-    auto airport = std::make_shared<AirportDestination>("KXYZ", "AIRPORT", "Test Field", Coordinate{38.2, -98.0});
-    airport->elevation = 1000;
-    fix->geoVariation = 0;
-    airport->geoVariation = 0;
-    storage_->route.addWaypoint(Waypoint(fix));
-    storage_->route.addWaypoint(Waypoint(airport));
-    storage_->route.setCurrentWaypoint(1);
-  }
+  void routeToAirport() { OwnShipTest::routeToAirport({37.9, -98.0}, {38.2, -98.0}); }
 
   // The point a tile's middle is at, in the row's own window.
   std::pair<double, double> middleOf(std::size_t position) {
@@ -152,11 +129,6 @@ class MapInstrumentsTest : public ::testing::Test {
     return {a.get_x() + a.get_width() / 2.0, a.get_y() + a.get_height() / 2.0};
   }
 
-  static inline int n_ = 0;
-  fs::path root_;
-  platform::FakeClock clock_;
-  platform::http::testing::TestServer server_;
-  std::unique_ptr<Storage> storage_;
   std::unique_ptr<MapScreen> screen_;
   std::unique_ptr<PlateScreen> plates_;
   std::unique_ptr<Gtk::Window> window_;
