@@ -1,26 +1,17 @@
 #include "brenmoor/weather/notam_cache.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <array>
-#include <climits>
 
 #include "brenmoor/data/main_database_helper.h"
 #include "brenmoor/destination/destination.h"
 #include "platform/log/log.h"
 #include "platform/text/number_text.h"
 #include "platform/text/utf8.h"
+#include "platform/text/xml_document.h"
 
 namespace brenmoor {
 
 namespace {
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 // The white space a cell's text is trimmed of: ASCII blanks and controls and the Unicode spaces
 // (the no-break space of "&nbsp;" among them), all as UTF-8.
@@ -67,62 +58,31 @@ std::string trimmed(std::string_view s) {
 }
 
 // A cell's text: everything inside it, trimmed, line breaks made blanks.
-std::string cellText(xmlNode* cell) {
-  xmlChar* content = xmlNodeGetContent(cell);
-  std::string text = content ? trimmed(reinterpret_cast<const char*>(content)) : std::string();
-  xmlFree(content);
+std::string cellText(const platform::text::XmlElement& cell) {
+  std::string text = trimmed(cell.text());
   for (char& c : text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return text;
 }
 
-bool isCell(const xmlNode* node) {
-  return node->type == XML_ELEMENT_NODE && node->name &&
-         xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>("td")) == 0;
-}
-
-bool isHeading(xmlNode* cell) {
-  xmlChar* value = xmlGetProp(cell, reinterpret_cast<const xmlChar*>("class"));
-  const bool heading = value && xmlStrcmp(value, reinterpret_cast<const xmlChar*>("textBlack12Bu")) == 0;
-  xmlFree(value);
-  return heading;
-}
-
-// Every table cell of the document, in document order (cells inside cells too).
-std::vector<xmlNode*> cellsOf(xmlDoc* doc) {
-  std::vector<xmlNode*> cells;
-  xmlNode* node = xmlDocGetRootElement(doc);
-  while (node) {
-    if (isCell(node)) cells.push_back(node);
-    if (node->children) {
-      node = node->children;
-      continue;
-    }
-    while (node && !node->next) node = node->parent == reinterpret_cast<xmlNode*>(doc) ? nullptr : node->parent;
-    if (node) node = node->next;
-  }
-  return cells;
-}
-
-DocPtr parseHtml(std::string_view body) {
-  // The answer is ISO-8859-1 whatever the page says of itself; libxml2 gets it as UTF-8. No network,
-  // no entity substitution, no DTD loading; broken markup is read as far as it goes.
-  const std::string text = platform::text::latin1ToUtf8(body);
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  xmlInitParser();
-  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
-  return DocPtr(htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options));
-}
+bool isHeading(const platform::text::XmlElement& cell) { return cell.attribute("class") == "textBlack12Bu"; }
 
 }  // namespace
 
 std::optional<std::string> NotamCache::readPage(std::string_view body) {
-  DocPtr doc = parseHtml(body);
-  if (!doc) return std::nullopt;
+  std::optional<platform::text::XmlDocument> doc;
+  try {
+    // The answer is ISO-8859-1 whatever the page says of itself.
+    doc.emplace(platform::text::XmlDocument::parseHtml(platform::text::latin1ToUtf8(body)));
+  } catch (const platform::text::XmlError& e) {
+    platform::log::debug(std::string("NOTAM: the answer is not a page: ") + e.what());
+    return std::nullopt;
+  }
   std::string result;
   bool started = false;
-  for (xmlNode* cell : cellsOf(doc.get())) {
+  // Every table cell of the page, in document order (cells inside cells too).
+  for (const auto& cell : doc->elements("td")) {
     const std::string text = cellText(cell);
     if (text.starts_with(kReportMarker)) started = true;
     if (!started) continue;

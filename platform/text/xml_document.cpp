@@ -1,5 +1,6 @@
 #include "platform/text/xml_document.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -77,12 +78,33 @@ std::string XmlElement::name() const {
   return n->name ? std::string(reinterpret_cast<const char*>(n->name)) : std::string();
 }
 
+std::optional<std::string> XmlElement::attribute(std::string_view name) const {
+  for (xmlAttrPtr a = asNode(node_)->properties; a; a = a->next) {
+    if (!a->name || std::string_view(reinterpret_cast<const char*>(a->name)) != name) continue;
+    // Only the value's own text: a reference to a declared entity is passed over, as in text().
+    std::string out;
+    for (xmlNodePtr n = a->children; n; n = n->next) {
+      if (n->type == XML_TEXT_NODE && n->content) out += reinterpret_cast<const char*>(n->content);
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
 void XmlDocument::Free::operator()(void* doc) const { xmlFreeDoc(static_cast<xmlDocPtr>(doc)); }
 
-XmlDocument XmlDocument::parse(std::string_view utf8) {
+namespace {
+
+void initializeParser(std::string_view bytes) {
   static std::once_flag initialized;
   std::call_once(initialized, [] { xmlInitParser(); });
-  if (utf8.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError("the document is too large to read");
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw XmlError("the document is too large to read");
+}
+
+}  // namespace
+
+XmlDocument XmlDocument::parse(std::string_view utf8) {
+  initializeParser(utf8);
 
   const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!context) throw XmlError("no memory for the XML reader");
@@ -101,11 +123,25 @@ XmlDocument XmlDocument::parse(std::string_view utf8) {
   return XmlDocument(doc);
 }
 
+XmlDocument XmlDocument::parseHtml(std::string_view utf8) {
+  initializeParser(utf8);
+  // No network, no entity substitution (HTML_PARSE_NOENT stays off), no DTD loading; broken markup
+  // is repaired as far as it goes, and the parser's complaints about it are not printed.
+  const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+  xmlDocPtr doc = htmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", options);
+  if (!doc) throw XmlError(utf8.empty() ? "not HTML: the page is empty" : "not HTML: nothing could be read");
+  return XmlDocument(doc);
+}
+
 std::vector<XmlElement> XmlDocument::elements(std::string_view name) const {
-  const XmlElement top = root();
   std::vector<XmlElement> out;
-  if (named(asNode(top.node_), name)) out.push_back(top);
-  for (const XmlElement& e : top.descendants(name)) out.push_back(e);
+  // The top level holds one element in XML; the HTML reader can leave more beside the first.
+  for (xmlNodePtr top = static_cast<xmlDocPtr>(doc_.get())->children; top; top = top->next) {
+    if (top->type != XML_ELEMENT_NODE) continue;
+    const XmlElement element(top);
+    if (named(top, name)) out.push_back(element);
+    for (const XmlElement& e : element.descendants(name)) out.push_back(e);
+  }
   return out;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Reading XML that comes from outside. The reader never touches the network, loads no DTD and
-// expands no entity: a reference to an entity the document declares itself stays a reference, and
-// text() passes over it, so neither a file on this machine nor a chain of nested entities can end
-// up in what is read. The parser's default size and depth limits stay in force.
+// Reading XML, and HTML pages, that come from outside. The reader never touches the network, loads
+// no DTD and expands no entity: a reference to an entity the document declares itself stays a
+// reference, and text() and attribute() pass over it, so neither a file on this machine nor a chain
+// of nested entities can end up in what is read. The parser's default size and depth limits stay in
+// force.
 //
 // Elements are plain handles into their document and are valid while it lives.
 
@@ -30,6 +31,8 @@ class XmlElement {
   std::string text() const;
   // The local name.
   std::string name() const;
+  // The text of the attribute whose local name is `name`; none when the element has no such attribute.
+  std::optional<std::string> attribute(std::string_view name) const;
 
  private:
   friend class XmlDocument;
@@ -42,9 +45,14 @@ class XmlDocument {
   // Reads a whole document whose bytes are UTF-8 (an encoding its prolog names is not followed).
   // Throws XmlError with the parser's message for anything that is not well-formed.
   static XmlDocument parse(std::string_view utf8);
+  // Reads an HTML page whose bytes are UTF-8 (a character set the page names of itself is not
+  // followed). Broken markup is read as far as it goes; the names of elements and attributes come
+  // out in lower case. Throws XmlError only when nothing at all can be read.
+  static XmlDocument parseHtml(std::string_view utf8);
 
   XmlElement root() const;
-  // Every element of the document whose local name is `name`, the root included, in document order.
+  // Every element of the document whose local name is `name`, in document order: the root and what
+  // is below it, and for a page read as HTML any element its repair put beside the root.
   std::vector<XmlElement> elements(std::string_view name) const;
 
  private:

@@ -1,5 +1,5 @@
-// The XML reader: elements by local name in document order, text with character data and CDATA, and
-// documents it refuses.
+// The XML and HTML reader: elements by local name in document order, text with character data and
+// CDATA, attributes, pages repaired as far as they go, and documents it refuses.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,62 @@ TEST(XmlDocumentTest, DeclaredEntitiesStayUnexpanded) {
       "<!DOCTYPE r [<!ENTITY e \"<v>inside</v>\"><!ENTITY f SYSTEM \"file:///etc/hostname\">]><r>a&e;b&f;c</r>");
   EXPECT_EQ(doc.root().text(), "abc");
   EXPECT_TRUE(doc.elements("v").empty());
+}
+
+TEST(XmlDocumentTest, AttributesAreTheirOwnTextOnly) {
+  const auto doc = XmlDocument::parse(
+      "<!DOCTYPE r [<!ENTITY e \"inside\">]><r a=\"x&amp;y\" b=\"&e;z\" empty=\"\"><v a=\"1\"/></r>");
+  const XmlElement r = doc.root();
+  EXPECT_EQ(r.attribute("a"), "x&y");
+  EXPECT_EQ(r.attribute("b"), "z") << "a declared entity is passed over";
+  EXPECT_EQ(r.attribute("empty"), "");
+  EXPECT_FALSE(r.attribute("c"));
+  EXPECT_FALSE(r.attribute("A"));
+  EXPECT_EQ(doc.elements("v").at(0).attribute("a"), "1");
+}
+
+TEST(XmlDocumentTest, PagesAreReadAsHtml) {
+  struct Case {
+    const char* name;
+    std::string page;
+    std::vector<std::string> cells;  // the texts of every td, in document order
+    std::vector<std::string> classes;  // their class attributes ("-": none)
+  };
+  const Case cases[] = {
+      {"names in any case", "<TABLE><TR><TD CLASS=Head>a</TD><Td>b</tD></TR></TABLE>", {"a", "b"}, {"Head", "-"}},
+      {"cells inside cells, and markup left open",
+       "<table><tr><td>x<table><tr><td>in</table> y<td><b>bold <i>and</b> more", {"xin y", "in", "bold and more"},
+       {"-", "-", "-"}},
+      {"character references read, comments and scripts' markup not cells",
+       "<td>&amp;&lt;&#176;&nbsp;<!-- <td>no</td> --><script>var s = \"<td>\";</script></td>",
+       {"&<\xC2\xB0\xC2\xA0var s = \"<td>\";"}, {"-"}},
+      {"a character set the page names of itself is not followed",
+       "<html><head><meta charset=\"ISO-8859-1\"></head><body><td>90\xC2\xB0</td></body></html>", {"90\xC2\xB0"},
+       {"-"}},
+      {"what comes after the end of the page", "<html><body><td>a</td></body></html><table><tr><td>late</td>",
+       {"a", "late"}, {"-", "-"}},
+      {"a page of a comment only", "<!-- nothing -->", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto doc = XmlDocument::parseHtml(c.page);
+    const auto cells = doc.elements("td");
+    std::vector<std::string> classes;
+    for (const auto& cell : cells) classes.push_back(cell.attribute("class").value_or("-"));
+    EXPECT_EQ(texts(cells), c.cells);
+    EXPECT_EQ(classes, c.classes);
+  }
+}
+
+TEST(XmlDocumentTest, PagesExpandNoEntityAndEmptyOnesFail) {
+  const auto doc = XmlDocument::parseHtml(
+      "<!DOCTYPE html [<!ENTITY f SYSTEM \"file:///etc/hostname\"><!ENTITY e \"inside\">]>"
+      "<td title=\"&e;\">a&f;b&e;c</td>");
+  const auto cells = doc.elements("td");
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].text().find("inside"), std::string::npos) << cells[0].text();
+  EXPECT_EQ(cells[0].attribute("title").value_or("").find("inside"), std::string::npos);
+  EXPECT_THROW(XmlDocument::parseHtml(""), XmlError);
 }
 
 TEST(XmlDocumentTest, WhatIsNotWellFormedFails) {
