@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/map/clip.h"
+
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define PLATFORM_MAP_SSE2 1
@@ -150,31 +152,6 @@ inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32
   }
 #endif
   for (; i < n; ++i) over(d[i], s[i] | fill);
-}
-
-// Liang–Barsky: the part of the segment a→b inside the box; false when none is.
-bool clipToBox(Point& a, Point& b, double x0, double y0, double x1, double y1) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    if (t0 > t1) return false;
-  }
-  const Point start = a;
-  if (t0 > 0) a = {start.x + t0 * dx, start.y + t0 * dy};
-  if (t1 < 1) b = {start.x + t1 * dx, start.y + t1 * dy};
-  return true;
 }
 
 // d[i] = c OVER d[i] for n pixels, as over() does it.
@@ -429,7 +406,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
     Point a = pts[i - 1], b = pts[i];
     // Only the part within `reach` of the canvas can colour a pixel of it, and the nearest point of
     // the segment to any pixel it colours lies on that part: clipped to it, the numbers stay small.
-    if (!clipToBox(a, b, -reach, -reach, width_ + reach, height_ + reach)) continue;
+    if (!clipSegment(a, b, {-reach, -reach, width_ + reach, height_ + reach})) continue;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     const double invLen2 = len2 > 0 ? 1 / len2 : 0;  // a dot: every pixel measures from a

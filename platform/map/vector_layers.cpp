@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/map/clip.h"
+
 namespace platform::map {
 
 namespace {
@@ -15,31 +17,6 @@ namespace {
 constexpr double kSafe = 100000.0;
 
 bool inSafeBox(Point p) { return std::abs(p.x) < kSafe && std::abs(p.y) < kSafe; }
-
-// Liang–Barsky: clips the segment a→b to the safe box; false when nothing of it is inside.
-bool clipSegment(Point& a, Point& b) {
-  double t0 = 0, t1 = 1;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x + kSafe, kSafe - a.x, a.y + kSafe, kSafe - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    if (t0 > t1) return false;
-  }
-  const Point start = a;
-  a = {start.x + t0 * dx, start.y + t0 * dy};
-  b = {start.x + t1 * dx, start.y + t1 * dy};
-  return true;
-}
 
 void appendLinePath(cairo_t* cr, const std::vector<Point>& pts) {
   if (pts.empty()) return;
@@ -54,7 +31,7 @@ void appendLinePath(cairo_t* cr, const std::vector<Point>& pts) {
   for (std::size_t i = 1; i < pts.size(); ++i) {
     Point a = pts[i - 1], b = pts[i];
     const bool whole = inSafeBox(a) && inSafeBox(b);
-    if (!whole && !clipSegment(a, b)) {
+    if (!whole && !clipSegment(a, b, {-kSafe, -kSafe, kSafe, kSafe})) {
       penDown = false;
       continue;
     }
