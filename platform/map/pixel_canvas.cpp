@@ -52,104 +52,83 @@ inline void blend(std::uint32_t& dst, std::uint32_t src, float coverage) {
   over(dst, scaled(src, std::uint32_t(coverage * 256 + 0.5f)));
 }
 
-#if PLATFORM_MAP_SSE2
-// The bilinear mix of two texel pairs, each pair in the low half of a register as loaded from a
-// row (left texel first); wx toward the right texels, wy toward the lower pair, 0..256. Each channel
-// is (a·(256 − w) + b·w) >> 8, across the rows first and then down.
-inline std::uint32_t bilinearRows(__m128i top, __m128i bottom, std::uint32_t wx, std::uint32_t wy) {
-  const __m128i zero = _mm_setzero_si128();
-  // Weights in 16-bit lanes: w = [wx × 4, wy × 4], then [256 − w, w] for each direction.
-  __m128i w = _mm_cvtsi32_si128(int(wx | wy << 16));
-  w = _mm_unpacklo_epi16(w, w);
-  w = _mm_unpacklo_epi32(w, w);
-  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), w);
-  const __m128i across = _mm_unpacklo_epi64(rest, w), down = _mm_unpackhi_epi64(rest, w);
-  __m128i t = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), across);
-  __m128i b = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), across);
-  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
-  b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
-  __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(t, b), down);
-  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
-  return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+// Bilinear samples are mixed in 7-bit fixed point, as Cairo's own filter mixes them: each texel's
+// share is a product of two weights of 0..128, down the columns first and then across, and the
+// sum is cut to 8 bits once.
+constexpr int kWeightBits = 7;
+constexpr std::uint32_t kWeightOne = 1u << kWeightBits;
+
+// The weight toward the next texel of a 16.16 position: its fraction in 7 bits.
+inline std::uint32_t weightOf(std::int64_t position) {
+  return std::uint32_t(position >> (16 - kWeightBits)) & (kWeightOne - 1);
 }
 
-// Two pixels a and b at once, each as bilinearRows computes it: their top texel pairs in `top`
-// (a's in the low half), their bottom pairs in `bottom`; then both OVER out[0] and out[1].
-// `w` holds the weights in its first four 16-bit lanes: wx of a, wx of b, wy of a, wy of b.
-inline void bilinearOverPair(__m128i top, __m128i bottom, __m128i w, std::uint32_t* out) {
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-  // [256 − wx × 4, wx × 4] for each pixel, and [wy of a × 4, wy of b × 4].
-  const __m128i wxa4 = _mm_shufflelo_epi16(w, 0x00), wxb4 = _mm_shufflelo_epi16(w, 0x55);
-  const __m128i acrossA = _mm_unpacklo_epi64(_mm_sub_epi16(full, wxa4), wxa4);
-  const __m128i acrossB = _mm_unpacklo_epi64(_mm_sub_epi16(full, wxb4), wxb4);
-  const __m128i wy = _mm_unpacklo_epi64(_mm_shufflelo_epi16(w, 0xAA), _mm_shufflelo_epi16(w, 0xFF));
-  const __m128i ry = _mm_sub_epi16(full, wy);
-  const __m128i ta = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), acrossA);
-  const __m128i tb = _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), acrossB);
-  const __m128i ba = _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), acrossA);
-  const __m128i bb = _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), acrossB);
-  // Across the rows: left and right halves summed, a's four channels then b's.
-  const __m128i t = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ta, tb), _mm_unpackhi_epi64(ta, tb)), 8);
-  const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(ba, bb), _mm_unpackhi_epi64(ba, bb)), 8);
-  // Then down.
-  const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, ry), _mm_mullo_epi16(b, wy)), 8);
-  const __m128i c = _mm_packus_epi16(v, v);  // both results in the low half
-  const __m128i alpha = _mm_srli_epi32(c, 24);
-  const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255)));
-  if ((mask & 0xFF) == 0xFF) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), c);
-    return;
-  }
-  const auto pair = std::uint64_t(_mm_cvtsi128_si64(c));
-  over(out[0], std::uint32_t(pair));
-  over(out[1], std::uint32_t(pair >> 32));
-}
-#endif
-
-// The bilinear mix of four texels, as bilinearRows.
+// The bilinear mix of four texels (p10 right of p00, p01 below it), wx toward the right, wy toward
+// the lower row.
 inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
                               std::uint32_t wx, std::uint32_t wy) {
-#if PLATFORM_MAP_SSE2
-  return bilinearRows(_mm_cvtsi64_si128(std::int64_t(std::uint64_t(p10) << 32 | p00)),
-                      _mm_cvtsi64_si128(std::int64_t(std::uint64_t(p11) << 32 | p01)), wx, wy);
-#else
-  // Two channels at a time: 0x00AA00GG and 0x00RR00BB.
-  auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t ag = ((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w;
-    const std::uint32_t rb = (a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w;
-    return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
-  };
-  return lerp(lerp(p00, p10, wx), lerp(p01, p11, wx), wy);
-#endif
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    auto at = [shift](std::uint32_t p) { return (p >> shift) & 0xFF; };
+    const std::uint32_t left = at(p00) * (kWeightOne - wy) + at(p01) * wy;
+    const std::uint32_t right = at(p10) * (kWeightOne - wy) + at(p11) * wy;
+    out |= ((left * (kWeightOne - wx) + right * wx) >> (2 * kWeightBits)) << shift;
+  }
+  return out;
 }
+
+#if PLATFORM_MAP_SSE2
+// d[0..3] = c[0..3] OVER d[0..3], as over() does it: four clear pixels leave d as it is, four
+// opaque ones are one store.
+inline void over4(std::uint32_t* d, __m128i c) {
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(255), half = _mm_set1_epi16(0x80);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF) return;
+  const __m128i a = _mm_srli_epi32(c, 24);
+  __m128i* out = reinterpret_cast<__m128i*>(d);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, opaque)) == 0xFFFF) {
+    _mm_storeu_si128(out, c);
+    return;
+  }
+  // Each pixel's 255 − alpha in both 16-bit halves of its lane, then spread over its four channels.
+  __m128i keep = _mm_sub_epi32(opaque, a);
+  keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+  const __m128i dst = _mm_loadu_si128(out);
+  auto scale = [&](__m128i channels, __m128i k) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  const __m128i lo = scale(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(keep, keep));
+  const __m128i hi = scale(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(keep, keep));
+  _mm_storeu_si128(out, _mm_add_epi8(c, _mm_packus_epi16(lo, hi)));
+}
+
+// One pixel's bilinear mix, as bilinear() makes it. `quad`: its top texel pair and its bottom pair
+// interleaved byte by byte (each channel of the top texel beside the same channel below it); wy and
+// wx: its weights as (128 − w) | w << 16 in every 32-bit lane. The four channels come out in the
+// four 32-bit lanes.
+inline __m128i bilinearQuad(__m128i quad, __m128i wy, __m128i wx) {
+  const __m128i zero = _mm_setzero_si128();
+  // Down the columns: left texel's channels and right texel's, each at most 255 · 128.
+  const __m128i left = _mm_madd_epi16(_mm_unpacklo_epi8(quad, zero), wy);
+  const __m128i right = _mm_madd_epi16(_mm_unpackhi_epi8(quad, zero), wy);
+  // Then across, each channel's left and right side by side in its lane.
+  const __m128i across = _mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), wx);
+  return _mm_srli_epi32(across, 2 * kWeightBits);
+}
+
+// The weights of four 16.16 positions (one a lane) as bilinearQuad takes them.
+inline __m128i weightPairs(__m128i positions) {
+  const __m128i w = _mm_and_si128(_mm_srli_epi32(positions, 16 - kWeightBits), _mm_set1_epi32(kWeightOne - 1));
+  return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(kWeightOne), w), _mm_slli_epi32(w, 16));
+}
+#endif
 
 // d[i] = (s[i] | fill) OVER d[i] for n pixels, as over() does it.
 inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill) {
   int i = 0;
 #if PLATFORM_MAP_SSE2
-  const __m128i zero = _mm_setzero_si128(), fillv = _mm_set1_epi32(int(fill));
-  const __m128i opaque = _mm_set1_epi32(255), half = _mm_set1_epi16(0x80);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i c = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF) continue;  // all clear
-    const __m128i a = _mm_srli_epi32(c, 24);
-    __m128i* out = reinterpret_cast<__m128i*>(d + i);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, opaque)) == 0xFFFF) {
-      _mm_storeu_si128(out, c);
-      continue;
-    }
-    // Each pixel's 255 − alpha in both 16-bit halves of its lane, then spread over its four channels.
-    __m128i keep = _mm_sub_epi32(opaque, a);
-    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
-    const __m128i dst = _mm_loadu_si128(out);
-    auto scale = [&](__m128i channels, __m128i k) {
-      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), half);
-      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    const __m128i lo = scale(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(keep, keep));
-    const __m128i hi = scale(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(keep, keep));
-    _mm_storeu_si128(out, _mm_add_epi8(c, _mm_packus_epi16(lo, hi)));
-  }
+  const __m128i fillv = _mm_set1_epi32(int(fill));
+  for (; i + 4 <= n; i += 4) over4(d + i, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv));
 #endif
   for (; i < n; ++i) over(d[i], s[i] | fill);
 }
@@ -670,7 +649,6 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   const int cx0 = int(std::max(0.0, std::floor(minX))), cx1 = int(std::min(double(width_), std::ceil(maxX)));
   if (y0 >= y1 || cx0 >= cx1) return true;
 
-  // Samples are taken in 8-bit fixed point: weights 0..256.
   auto texel = [&](int x, int y) {
     x = std::clamp(x, 0, iw - 1);
     y = std::clamp(y, 0, ih - 1);
@@ -709,8 +687,8 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     };
     auto sample = [&](std::int64_t u, std::int64_t v) {
       const int ix = int(u >> 16) - 1, iy = int(v >> 16) - 1;
-      const std::uint32_t wx = std::uint32_t((u >> 8) & 0xFF), wy = std::uint32_t((v >> 8) & 0xFF);
-      return bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), wx, wy);
+      return bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), weightOf(u),
+                      weightOf(v));
     };
     // The positions move along a straight line and the inside is a box: the pixels that sample
     // inside form one run, met after the edge pixels at the start and before those at the end.
@@ -720,43 +698,53 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     int runEnd = end;
     while (runEnd > x && !inside(fu + (runEnd - 1 - x) * du, fv + (runEnd - 1 - x) * dv)) --runEnd;
 #if PLATFORM_MAP_SSE2
-    // Two pixels at a time: their texel pairs share registers, and two opaque results are one store.
-    // The pair's positions (u of a, u of b, v of a, v of b) also move in one register, in 32 bits:
-    // inside the picture they are below 2^31, and so are two steps for any sensible scale.
-    const bool narrowSteps = iw < 32768 && ih < 32768 && std::abs(du) < (1 << 29) && std::abs(dv) < (1 << 29);
-    __m128i pos = _mm_setr_epi32(int(fu), int(fu + du), int(fv), int(fv + dv));
-    const __m128i step = _mm_setr_epi32(int(2 * du), int(2 * du), int(2 * dv), int(2 * dv));
-    const __m128i byteMask = _mm_set1_epi32(0xFF);
-    for (; narrowSteps && x + 1 < runEnd; x += 2, fu += 2 * du, fv += 2 * dv, pos = _mm_add_epi32(pos, step)) {
-      const std::uint32_t* ta = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
-      const std::uint32_t* tb = src + std::size_t(((fv + dv) >> 16) - 1) * stride + (((fu + du) >> 16) - 1);
-      const __m128i fill4 = _mm_set1_epi32(int(alphaFill));
-      const __m128i top = _mm_or_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ta)),
-                                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb))),
-                                       fill4);
-      const __m128i bottom =
-          _mm_or_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ta + stride)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tb + stride))),
-                       fill4);
-      // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(top, bottom), _mm_setzero_si128())) == 0xFFFF) continue;
-      const __m128i w = _mm_and_si128(_mm_srli_epi32(pos, 8), byteMask);  // the fractions, 0..255
-      bilinearOverPair(top, bottom, _mm_packs_epi32(w, w), out + x);
+    // Four pixels at a time. Their positions move in 32-bit lanes: inside the picture they are
+    // below 2^31, and texel offsets (column + row · stride) come from one multiply-add of 16-bit
+    // halves, so the picture's rows and stride must fit in 15 bits.
+    if (stride < 32768 && ih < 32768 && std::abs(du) < (1 << 28) && std::abs(dv) < (1 << 28) && x + 4 <= runEnd) {
+      const int first = x;
+      __m128i pu = _mm_add_epi32(_mm_set1_epi32(int(fu)), _mm_setr_epi32(0, int(du), int(2 * du), int(3 * du)));
+      __m128i pv = _mm_add_epi32(_mm_set1_epi32(int(fv)), _mm_setr_epi32(0, int(dv), int(2 * dv), int(3 * dv)));
+      const __m128i stepU = _mm_set1_epi32(int(4 * du)), stepV = _mm_set1_epi32(int(4 * dv));
+      const __m128i rowMask = _mm_set1_epi32(int(0xFFFF0000u)), strideAndOne = _mm_set1_epi32(1 | stride << 16);
+      const __m128i corner = _mm_set1_epi32(stride + 1);  // the texel up and left of a position
+      // RGB24 pictures: the alpha bytes of an interleaved pair of texel pairs.
+      const __m128i fill = alphaFill ? _mm_set_epi32(int(0xFFFF0000u), 0, int(0xFFFF0000u), 0) : _mm_setzero_si128();
+      const __m128i zero = _mm_setzero_si128();
+      for (; x + 4 <= runEnd; x += 4, pu = _mm_add_epi32(pu, stepU), pv = _mm_add_epi32(pv, stepV)) {
+        // column | row << 16 in each lane, times (1, stride), less the step up and left.
+        const __m128i at = _mm_sub_epi32(
+            _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(pu, 16), _mm_and_si128(pv, rowMask)), strideAndOne), corner);
+        auto quad = [&](int offset) {
+          const std::uint32_t* t = src + offset;
+          return _mm_or_si128(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride))),
+                              fill);
+        };
+        const __m128i q0 = quad(_mm_cvtsi128_si32(at)), q1 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0x55)));
+        const __m128i q2 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xAA)));
+        const __m128i q3 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xFF)));
+        // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
+        const __m128i any = _mm_or_si128(_mm_or_si128(q0, q1), _mm_or_si128(q2, q3));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
+        const __m128i wy = weightPairs(pv), wx = weightPairs(pu);
+        // Each pixel's weights spread over its register.
+        const __m128i m0 = bilinearQuad(q0, _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00));
+        const __m128i m1 = bilinearQuad(q1, _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55));
+        const __m128i m2 = bilinearQuad(q2, _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA));
+        const __m128i m3 = bilinearQuad(q3, _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF));
+        over4(out + x, _mm_packus_epi16(_mm_packs_epi32(m0, m1), _mm_packs_epi32(m2, m3)));
+      }
+      fu += (x - first) * du;
+      fv += (x - first) * dv;
     }
 #endif
     for (; x < runEnd; ++x, fu += du, fv += dv) {
       const std::uint32_t* t = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
-      const std::uint32_t wx = std::uint32_t((fu >> 8) & 0xFF), wy = std::uint32_t((fv >> 8) & 0xFF);
-#if PLATFORM_MAP_SSE2
-      const __m128i fill = _mm_cvtsi32_si128(int(alphaFill));
-      const __m128i fill2 = _mm_unpacklo_epi32(fill, fill);
-      const __m128i top = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), fill2);
-      const __m128i bottom = _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride)), fill2);
-      over(out[x], bilinearRows(top, bottom, wx, wy));
-#else
-      over(out[x], bilinear(t[0] | alphaFill, t[1] | alphaFill, t[stride] | alphaFill, t[stride + 1] | alphaFill,
-                            wx, wy));
-#endif
+      const std::uint32_t p00 = t[0] | alphaFill, p10 = t[1] | alphaFill;
+      const std::uint32_t p01 = t[stride] | alphaFill, p11 = t[stride + 1] | alphaFill;
+      if ((p00 | p10 | p01 | p11) == 0) continue;
+      over(out[x], bilinear(p00, p10, p01, p11, weightOf(fu), weightOf(fv)));
     }
     for (; x < end; ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
   }

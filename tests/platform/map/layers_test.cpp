@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -449,6 +451,111 @@ TEST(PixelCanvas, ReusedCanvasShowsEachFrameExactly) {
     EXPECT_EQ(differing, 0);
   }
   cairo_surface_destroy(clear);
+}
+
+// Pictures resampled by the canvas look as Cairo's bilinear filter paints them (edges padded),
+// pixel by pixel within rounding, over the whole of canvases whose rows end on every remainder of
+// four pixels and pictures turned, zoomed by fractions, translucent with clear patches, without
+// alpha, or cut to part of themselves; and nothing lands outside the rectangle drawn.
+TEST(PixelCanvas, ResampledPicturesMatchCairosBilinearFilter) {
+  enum class Kind { Opaque, Patchy, NoAlpha };
+  struct Case {
+    const char* what;
+    int width, height;  // of the canvas
+    Kind kind;
+    double degrees, zoom;  // canvas pixels per picture pixel
+    double rx0, ry0, rx1, ry1;  // the rectangle drawn, in picture pixels of the 48 × 40 picture
+  };
+  const Case cases[] = {
+      {"turned 30°, zoom 1.32, odd width", 97, 61, Kind::Opaque, 30, 1.32, 0, 0, 48, 40},
+      {"canvas 1 px wide", 1, 40, Kind::Opaque, 30, 1.32, 0, 0, 48, 40},
+      {"canvas 2 px wide", 2, 40, Kind::Opaque, -12, 1.1, 0, 0, 48, 40},
+      {"canvas 3 px wide", 3, 40, Kind::Opaque, 71, 0.93, 0, 0, 48, 40},
+      {"canvas 5 px wide", 5, 40, Kind::Opaque, 30, 1.32, 0, 0, 48, 40},
+      {"canvas 6 px wide", 6, 40, Kind::Opaque, 200, 1.7, 0, 0, 48, 40},
+      {"canvas 7 px wide", 7, 40, Kind::Opaque, 30, 0.77, 0, 0, 48, 40},
+      {"turned 45°, zoomed out", 64, 64, Kind::Opaque, 45, 0.6, 0, 0, 48, 40},
+      {"straight, shifted by a fraction", 70, 50, Kind::Opaque, 0, 1, 0, 0, 48, 40},
+      {"straight, fractional zoom", 70, 50, Kind::Opaque, 0, 1.37, 0, 0, 48, 40},
+      {"upside down", 70, 50, Kind::Opaque, 180, 1.21, 0, 0, 48, 40},
+      {"part of the picture", 80, 64, Kind::Opaque, 23, 1.5, 5.5, 3, 41, 33.25},
+      {"translucent with clear patches", 91, 77, Kind::Patchy, -50, 1.45, 0, 0, 48, 40},
+      {"translucent, 4-pixel rows and tails", 9, 77, Kind::Patchy, 17, 2.3, 0, 0, 48, 40},
+      {"without alpha", 83, 59, Kind::NoAlpha, 10, 1.19, 0, 0, 48, 40},
+  };
+  constexpr int kPw = 48, kPh = 40;
+  constexpr std::uint32_t kUnder = 0xFF203040;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cairo_surface_t* picture =
+        cairo_image_surface_create(c.kind == Kind::NoAlpha ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, kPw, kPh);
+    cairo_surface_flush(picture);
+    auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture));
+    const int stride = cairo_image_surface_get_stride(picture) / 4;
+    std::mt19937 rng(11);
+    for (int y = 0; y < kPh; ++y) {
+      for (int x = 0; x < kPw; ++x) {
+        std::uint32_t argb = 0xFF000000u | (rng() & 0x00FFFFFF);
+        if (c.kind == Kind::NoAlpha) argb = (rng() & 0xFF000000u) | (argb & 0x00FFFFFF);  // alpha bytes unused
+        if (c.kind == Kind::Patchy) {
+          // Clear but for blobs of translucent colour, premultiplied, some no wider than a texel.
+          const bool inBlob = std::sin(x / 3.1) * std::cos(y / 2.3) > 0.35 || (x * 7 + y * 3) % 23 == 0;
+          const std::uint32_t a = inBlob ? 40 + rng() % 216 : 0;
+          argb = a << 24;
+          for (int shift : {0, 8, 16}) argb |= (rng() % (a + 1)) << shift;
+        }
+        d[y * stride + x] = argb;
+      }
+    }
+    cairo_surface_mark_dirty(picture);
+    // Canvas pixels to picture pixels: about the canvas's centre, turned and zoomed, the picture's
+    // centre a fraction of a pixel off it.
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, kPw / 2.0 + 0.37, kPh / 2.0 - 0.21);
+    cairo_matrix_rotate(&m, c.degrees * std::numbers::pi / 180);
+    cairo_matrix_scale(&m, 1 / c.zoom, 1 / c.zoom);
+    cairo_matrix_translate(&m, -c.width / 2.0, -c.height / 2.0);
+
+    Canvas drawn(c.width, c.height), byCairo(c.width, c.height);
+    for (cairo_t* cr : {drawn.cr(), byCairo.cr()}) {
+      setSourceArgb(cr, kUnder);
+      cairo_paint(cr);
+    }
+    PixelCanvas canvas;
+    ASSERT_TRUE(canvas.begin(drawn.cr()));
+    ASSERT_TRUE(canvas.drawImage(picture, m, c.rx0, c.ry0, c.rx1, c.ry1));
+    canvas.finish(drawn.cr());
+    cairo_set_source_surface(byCairo.cr(), picture, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(byCairo.cr());
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_paint(byCairo.cr());
+
+    int inside = 0, inexact = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        double u = x + 0.5, v = y + 0.5;
+        cairo_matrix_transform_point(&m, &u, &v);
+        // Centres within a hair of the rectangle's edge may fall on either side.
+        const double margin = std::min({u - c.rx0, c.rx1 - u, v - c.ry0, c.ry1 - v});
+        if (std::abs(margin) < 1e-6) continue;
+        const std::uint32_t got = drawn.at(x, y);
+        if (margin < 0) {
+          ASSERT_EQ(got, kUnder) << x << "," << y << " lies outside";
+          continue;
+        }
+        ++inside;
+        const std::uint32_t want = byCairo.at(x, y);
+        // Sample positions rounded apart by a 65536th of a pixel can change a weight by a step.
+        ASSERT_TRUE(maptest::near(got, want, 2)) << x << "," << y << std::hex << " " << got << " vs " << want;
+        inexact += got != want;
+      }
+    }
+    EXPECT_GT(inside, c.width * c.height / 8);
+    EXPECT_LT(inexact, inside / 20 + 2);
+    cairo_surface_destroy(picture);
+  }
 }
 
 TEST(PolygonLayer, FillBorderLabelAndGroupOpacity) {
