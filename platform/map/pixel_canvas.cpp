@@ -63,20 +63,6 @@ inline std::uint32_t weightOf(std::int64_t position) {
   return std::uint32_t(position >> (16 - kWeightBits)) & (kWeightOne - 1);
 }
 
-// The bilinear mix of four texels (p10 right of p00, p01 below it), wx toward the right, wy toward
-// the lower row.
-inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
-                              std::uint32_t wx, std::uint32_t wy) {
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    auto at = [shift](std::uint32_t p) { return (p >> shift) & 0xFF; };
-    const std::uint32_t left = at(p00) * (kWeightOne - wy) + at(p01) * wy;
-    const std::uint32_t right = at(p10) * (kWeightOne - wy) + at(p11) * wy;
-    out |= ((left * (kWeightOne - wx) + right * wx) >> (2 * kWeightBits)) << shift;
-  }
-  return out;
-}
-
 #if PLATFORM_MAP_SSE2
 // d[0..3] = c[0..3] OVER d[0..3], as over() does it: four clear pixels leave d as it is, four
 // opaque ones are one store.
@@ -122,6 +108,35 @@ inline __m128i weightPairs(__m128i positions) {
   return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(kWeightOne), w), _mm_slli_epi32(w, 16));
 }
 #endif
+
+// The bilinear mix of four texels (p10 right of p00, p01 below it), wx toward the right, wy toward
+// the lower row.
+inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
+                              std::uint32_t wx, std::uint32_t wy) {
+#if PLATFORM_MAP_SSE2
+  const __m128i top = _mm_cvtsi64_si128(std::int64_t(std::uint64_t(p10) << 32 | p00));
+  const __m128i bottom = _mm_cvtsi64_si128(std::int64_t(std::uint64_t(p11) << 32 | p01));
+  const __m128i mixed = bilinearQuad(_mm_unpacklo_epi8(top, bottom), _mm_set1_epi32(int((kWeightOne - wy) | wy << 16)),
+                                     _mm_set1_epi32(int((kWeightOne - wx) | wx << 16)));
+  const __m128i words = _mm_packs_epi32(mixed, mixed);
+  return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    auto at = [shift](std::uint32_t p) { return (p >> shift) & 0xFF; };
+    const std::uint32_t left = at(p00) * (kWeightOne - wy) + at(p01) * wy;
+    const std::uint32_t right = at(p10) * (kWeightOne - wy) + at(p11) * wy;
+    out |= ((left * (kWeightOne - wx) + right * wx) >> (2 * kWeightBits)) << shift;
+  }
+  return out;
+#endif
+}
+
+// A coordinate in 16.16 fixed point, rounded half away from zero.
+inline std::int64_t toFixed16(double v) {
+  const double scaled = v * 65536;
+  return std::int64_t(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
 
 // d[i] = (s[i] | fill) OVER d[i] for n pixels, as over() does it.
 inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill) {
@@ -657,6 +672,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   // A whole-pixel shift of a rectangle inside the image samples texel centres: a plain copy.
   const bool shift = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) &&
                      m.y0 == std::floor(m.y0) && rx0 >= 0 && ry0 >= 0 && rx1 <= iw && ry1 <= ih;
+  const std::int64_t du = toFixed16(m.xx), dv = toFixed16(m.yx);  // a pixel's step along a row
   for (int y = y0; y < y1; ++y) {
     const double yc = y + 0.5;
     if (shift) {
@@ -679,16 +695,17 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     // Texel centres sit at half-integers; positions step in 16.16 fixed point along the row,
     // offset by 1 so that they stay positive down to the padded edge.
     const double u0 = m.xx * (from + 0.5) + ua - 0.5 + 1, v0 = m.yx * (from + 0.5) + va - 0.5 + 1;
-    std::int64_t fu = std::llround(u0 * 65536), fv = std::llround(v0 * 65536);
-    const std::int64_t du = std::llround(m.xx * 65536), dv = std::llround(m.yx * 65536);
+    std::int64_t fu = toFixed16(u0), fv = toFixed16(v0);
     // Positions whose four texels all lie inside the image; elsewhere the edges are held.
     auto inside = [&](std::int64_t u, std::int64_t v) {
       return u >= 65536 && v >= 65536 && (u >> 16) < iw && (v >> 16) < ih;
     };
     auto sample = [&](std::int64_t u, std::int64_t v) {
       const int ix = int(u >> 16) - 1, iy = int(v >> 16) - 1;
-      return bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), weightOf(u),
-                      weightOf(v));
+      const std::uint32_t p00 = texel(ix, iy), p10 = texel(ix + 1, iy), p01 = texel(ix, iy + 1);
+      const std::uint32_t p11 = texel(ix + 1, iy + 1);
+      // A picture's clear margin (a marker's): nothing to mix.
+      return (p00 | p10 | p01 | p11) ? bilinear(p00, p10, p01, p11, weightOf(u), weightOf(v)) : 0;
     };
     // The positions move along a straight line and the inside is a box: the pixels that sample
     // inside form one run, met after the edge pixels at the start and before those at the end.
