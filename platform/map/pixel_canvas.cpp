@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "platform/map/clip.h"
 
@@ -607,6 +608,9 @@ void PixelCanvas::fillPolygon(const std::vector<Point>& input, std::uint32_t arg
       if (!none && !full) continue;
       // Where no edge passes, the coverage stays as it is: runs inside or outside in one go.
       int end = x;
+#if PLATFORM_MAP_SSE2
+      while (end + 4 <= bw && _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(row + end), _mm_setzero_ps())) == 0xF) end += 4;
+#endif
       while (end < bw && row[end] == 0) ++end;
       if (full && end > x) {
         overSolid(out + x, end - x, colour);
@@ -726,31 +730,41 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
       const __m128i rowMask = _mm_set1_epi32(int(0xFFFF0000u)), strideAndOne = _mm_set1_epi32(1 | stride << 16);
       const __m128i corner = _mm_set1_epi32(stride + 1);  // the texel up and left of a position
       // RGB24 pictures: the alpha bytes of an interleaved pair of texel pairs.
-      const __m128i fill = alphaFill ? _mm_set_epi32(int(0xFFFF0000u), 0, int(0xFFFF0000u), 0) : _mm_setzero_si128();
+      const __m128i fill = _mm_set_epi32(int(0xFFFF0000u), 0, int(0xFFFF0000u), 0);
       const __m128i zero = _mm_setzero_si128();
-      for (; x + 4 <= runEnd; x += 4, pu = _mm_add_epi32(pu, stepU), pv = _mm_add_epi32(pv, stepV)) {
-        // column | row << 16 in each lane, times (1, stride), less the step up and left.
-        const __m128i at = _mm_sub_epi32(
-            _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(pu, 16), _mm_and_si128(pv, rowMask)), strideAndOne), corner);
-        auto quad = [&](int offset) {
-          const std::uint32_t* t = src + offset;
-          return _mm_or_si128(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
-                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride))),
-                              fill);
-        };
-        const __m128i q0 = quad(_mm_cvtsi128_si32(at)), q1 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0x55)));
-        const __m128i q2 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xAA)));
-        const __m128i q3 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xFF)));
-        // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
-        const __m128i any = _mm_or_si128(_mm_or_si128(q0, q1), _mm_or_si128(q2, q3));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
-        const __m128i wy = weightPairs(pv), wx = weightPairs(pu);
-        // Each pixel's weights spread over its register.
-        const __m128i m0 = bilinearQuad(q0, _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00));
-        const __m128i m1 = bilinearQuad(q1, _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55));
-        const __m128i m2 = bilinearQuad(q2, _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA));
-        const __m128i m3 = bilinearQuad(q3, _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF));
-        over4(out + x, _mm_packus_epi16(_mm_packs_epi32(m0, m1), _mm_packs_epi32(m2, m3)));
+      auto run = [&](auto filled) {
+        constexpr bool kFilled = decltype(filled)::value;
+        for (; x + 4 <= runEnd; x += 4, pu = _mm_add_epi32(pu, stepU), pv = _mm_add_epi32(pv, stepV)) {
+          // column | row << 16 in each lane, times (1, stride), less the step up and left.
+          const __m128i at = _mm_sub_epi32(
+              _mm_madd_epi16(_mm_or_si128(_mm_srli_epi32(pu, 16), _mm_and_si128(pv, rowMask)), strideAndOne), corner);
+          auto quad = [&](int offset) {
+            const std::uint32_t* t = src + offset;
+            const __m128i q = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + stride)));
+            return kFilled ? _mm_or_si128(q, fill) : q;
+          };
+          const __m128i q0 = quad(_mm_cvtsi128_si32(at)), q1 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0x55)));
+          const __m128i q2 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xAA)));
+          const __m128i q3 = quad(_mm_cvtsi128_si32(_mm_shuffle_epi32(at, 0xFF)));
+          // Clear texels all round (most of a weather picture, a marker's corners): nothing to draw.
+          if (!kFilled) {
+            const __m128i any = _mm_or_si128(_mm_or_si128(q0, q1), _mm_or_si128(q2, q3));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
+          }
+          const __m128i wy = weightPairs(pv), wx = weightPairs(pu);
+          // Each pixel's weights spread over its register.
+          const __m128i m0 = bilinearQuad(q0, _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00));
+          const __m128i m1 = bilinearQuad(q1, _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55));
+          const __m128i m2 = bilinearQuad(q2, _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA));
+          const __m128i m3 = bilinearQuad(q3, _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF));
+          over4(out + x, _mm_packus_epi16(_mm_packs_epi32(m0, m1), _mm_packs_epi32(m2, m3)));
+        }
+      };
+      if (alphaFill) {
+        run(std::true_type{});
+      } else {
+        run(std::false_type{});
       }
       fu += (x - first) * du;
       fv += (x - first) * dv;
