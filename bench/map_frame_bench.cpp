@@ -8,12 +8,20 @@
 //
 // Instructions per frame, and the times of back-to-back runs on one core of the shared 15-core
 // machine under load (they vary by half; callgrind counts are the firm measure):
-//   case                              before                      now
+//   case                              first                       before
 //   NorthUp                           67.3 M   13.6-15.9 ms       52.2 M    8.4-8.6 ms
 //   TurnedFractionalZoom             144.8 M   16.3-20.8 ms      117.7 M   11.6-13.4 ms
 //   WithRouteAndRadar/0 (north up)    82.6 M   12.6-15.3 ms       74.5 M    9.7-12.9 ms
 //   WithRouteAndRadar/1 (turned)     220.6 M   22.3-28.8 ms      169.2 M   18.4-21.3 ms
-// Before: polygons through Cairo, one canvas per layer, one resampled pixel at a time.
+// First: polygons through Cairo, one canvas per layer, one resampled pixel at a time. Before: two
+// resampled pixels a step.
+// Now (four resampled pixels a step, a line's colours four pixels at a time), beside "before"
+// built again and run in turn with it on one core under a heavier load (load average 13-18):
+//   case                              before                      now
+//   NorthUp                           52.2 M    8.3-14.4 ms       47.4 M    9.1-12.9 ms
+//   TurnedFractionalZoom             117.7 M   14.5-27.1 ms       82.8 M   12.5-21.8 ms
+//   WithRouteAndRadar/0 (north up)    74.5 M   13.7-25.4 ms       70.2 M   11.2-22.1 ms
+//   WithRouteAndRadar/1 (turned)     169.2 M   24.3-39.4 ms      127.4 M   21.2-34.6 ms
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
