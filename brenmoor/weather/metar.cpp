@@ -1,9 +1,9 @@
 #include "brenmoor/weather/metar.h"
 
-#include <regex>
 
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/weather/flight_category.h"
+#include "brenmoor/weather/report_groups.h"
 #include "platform/text/number_text.h"
 
 namespace brenmoor {
@@ -47,10 +47,8 @@ std::string Metar::getCategory(const std::string& raw) {
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> Metar::getWind(const std::string& raw) {
-  static const std::regex wind("^(([0-2][0-9]|3[0-6])0|///|VRB)P?([0-9]{2,3}|//|///)(G(P)?([0-9]{2,3}))?(KT|MPS)$");
   for (std::string_view word : splitWords(raw)) {
-    std::match_results<std::string_view::const_iterator> m;
-    if (std::regex_match(word.begin(), word.end(), m, wind)) return {m[1].str(), m[3].str()};
+    if (const auto wind = report_groups::readWindGroup(word)) return {std::string(wind->direction), std::string(wind->speed)};
   }
   return {std::nullopt, std::nullopt};
 }

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <string_view>
 
 #include "brenmoor/destination/row_values.h"
 #include "brenmoor/weather/flight_category.h"
+#include "brenmoor/weather/report_groups.h"
 #include "platform/log/log.h"
 
 namespace brenmoor {
@@ -29,8 +29,6 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   out.append(text, start, std::string::npos);
   text = std::move(out);
 }
-
-int twoDigits(const std::ssub_match& m) { return (m.str()[0] - '0') * 10 + (m.str()[1] - '0'); }
 
 
 // The pie colour of a line's conditions; none when it states no visibility or no sky condition.
@@ -82,9 +80,6 @@ std::uint32_t Taf::colorOf(const std::string& category) {
 void Taf::parseSegments(std::int64_t nowMs) const {
   if (parsed) return;
   parsed = true;
-  // Station, the issue time when there is one, and the valid period DDHH/DDHH.
-  static const std::regex header(R"(^(TAF)?[\s.]*(AMD|COR)?\s*([A-Z]{4})\s*(\d{6}Z)?\s*(\d{2})(\d{2})/(\d{2})(\d{2}))");
-  static const std::regex change(R"(^(TEMPO|BECMG|FM)\s*(0[1-9]|[12][0-9]|3[01])([0-1]\d|2[0-3]))");
   const DateTime now = DateTime::fromMsUtc(nowMs);
 
   std::optional<DateTime> end;
@@ -93,22 +88,25 @@ void Taf::parseSegments(std::int64_t nowMs) const {
   while (start <= raw.size()) {
     std::size_t stop = raw.find('\n', start);
     if (stop == std::string::npos) stop = raw.size();
-    const std::string line = raw.substr(start, stop - start);
+    const std::string_view line = std::string_view(raw).substr(start, stop - start);
     start = stop + 1;
 
-    std::smatch m;
     std::optional<DateTime> from;
     if (first) {
       first = false;
-      if (std::regex_search(line, m, header)) {
-        from = dateOf(twoDigits(m[5]), twoDigits(m[6]), now);
-        end = dateOf(twoDigits(m[7]), twoDigits(m[8]), now);
-        if (!end) platform::log::debug("TAF " + station + ": its end is no date: " + m[7].str() + m[8].str());
+      // Station, the issue time when there is one, and the valid period DDHH/DDHH.
+      if (const auto period = report_groups::readValidPeriod(line)) {
+        from = dateOf(period->from.day, period->from.hour, now);
+        end = dateOf(period->to.day, period->to.hour, now);
+        if (!end) {
+          platform::log::debug("TAF " + station + ": its end is no date: day " + std::to_string(period->to.day) +
+                               ", hour " + std::to_string(period->to.hour));
+        }
       } else {
         platform::log::debug("TAF " + station + ": no valid period in its first line");
       }
-    } else if (std::regex_search(line, m, change)) {
-      from = dateOf(twoDigits(m[2]), twoDigits(m[3]), now);
+    } else if (const auto change = report_groups::readChangeStart(line)) {
+      from = dateOf(change->day, change->hour, now);
     }
     if (!from) continue;
     const auto color = lineColor(line);
