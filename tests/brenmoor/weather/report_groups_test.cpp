@@ -85,6 +85,13 @@ TEST(ReportGroupsTest, ReadsTheValidPeriodOfFirstLines) {
     EXPECT_EQ(readValidPeriod(c.line), c.period) << c.line;
     EXPECT_EQ(periodByPattern(c.line), c.period) << c.line << " (the pattern)";
   }
+  // A first line of a thousand blanks and dots: the pattern above takes many seconds on it (the
+  // map would stop while it ran); the scan reads it at once.
+  const std::string blanks = std::string(400, '\t') + "." + std::string(600, '\f');
+  EXPECT_EQ(readValidPeriod("TAF" + blanks), std::nullopt);
+  const std::string spaces(1000, ' ');
+  EXPECT_EQ(readValidPeriod("TAF" + blanks + "KBOS" + spaces + "261720Z" + spaces + "2618/2718"),
+            (ValidPeriod{{26, 18}, {27, 18}}));
 }
 
 TEST(ReportGroupsTest, ReadsTheStartOfChangeGroups) {
