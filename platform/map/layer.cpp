@@ -59,16 +59,24 @@ void paintMap(cairo_t* cr, const MapCamera& camera, std::uint32_t background,
   };
   for (const auto& layer : layers) {
     if (!layer || layer->opacity() <= 0) continue;
-    // A translucent layer is painted as a group of its own, and another draws through Cairo:
-    // what the shared canvas holds goes before either.
-    const bool joins = shared && layer->drawsInSharedCanvas() && layer->opacity() >= 1;
+    // A translucent layer is painted as a group of its own, unless it never covers a pixel twice,
+    // and another draws through Cairo: what the shared canvas holds goes before either.
+    const bool translucent = layer->opacity() < 1;
+    const bool joins =
+        shared && layer->drawsInSharedCanvas() && (!translucent || !layer->overlapsItself(camera));
     if (!joins) {
       close();
     } else if (!open && shared->begin(cr)) {
       open = true;
       shareCanvas(cr, shared);
     }
-    paintLayer(cr, *layer, camera);
+    if (open && translucent) {
+      cairo_save(cr);
+      layer->paint(cr, camera);  // in its opacity, applied by itself
+      cairo_restore(cr);
+    } else {
+      paintLayer(cr, *layer, camera);
+    }
   }
   close();
 }

@@ -48,6 +48,11 @@ class MapLayer {
   // composites what it holds before it draws anything through Cairo. The opaque ones of such
   // layers that follow each other share one canvas, composited once after the last (paintMap).
   virtual bool drawsInSharedCanvas() const { return false; }
+  // Whether two things the layer draws in this view may cover one pixel. A translucent layer that
+  // draws in a shared canvas and never does so needs no group: each pixel gets one thing of it,
+  // and that thing at the layer's opacity is what the group would show. Such a layer, painted while
+  // the shared canvas is open on the context (sharedCanvas), applies its opacity itself.
+  virtual bool overlapsItself(const MapCamera&) const { return true; }
 
   // The gestures of what lies under the screen point, topmost first; null when nothing takes them.
   virtual std::shared_ptr<MarkerGestures> hitTest(Point screen, const MapCamera& camera);
@@ -70,7 +75,8 @@ class MapLayer {
 void paintLayer(cairo_t* cr, MapLayer& layer, const MapCamera& camera);
 
 // Paints the background colour and then the layers, bottom first. With `shared`, consecutive
-// opaque layers that draw in a shared canvas draw in that one.
+// layers that draw in a shared canvas, opaque or translucent without overlapping themselves, draw
+// in that one.
 void paintMap(cairo_t* cr, const MapCamera& camera, std::uint32_t background,
               const std::vector<std::shared_ptr<MapLayer>>& layers, PixelCanvas* shared = nullptr);
 

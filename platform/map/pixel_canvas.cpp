@@ -242,6 +242,7 @@ bool PixelCanvas::begin(cairo_t* cr) {
     cellRows_ = (h + kCellHeight - 1) / kCellHeight;
     dirty_.assign(std::size_t(cellColumns_) * cellRows_, 0);
     anyDirty_ = false;
+    boxX0_ = boxX1_ = 0;
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
@@ -267,6 +268,12 @@ void PixelCanvas::markDirty(int x0, int y0, int x1, int y1) {
   const int c0 = x0 / kCellWidth, c1 = (x1 - 1) / kCellWidth + 1;
   for (int r = y0 / kCellHeight, r1 = (y1 - 1) / kCellHeight; r <= r1; ++r) {
     std::fill_n(dirty_.begin() + std::size_t(r) * cellColumns_ + c0, c1 - c0, std::uint8_t(1));
+  }
+  if (boxX0_ >= boxX1_) {
+    boxX0_ = x0, boxY0_ = y0, boxX1_ = x1, boxY1_ = y1;
+  } else {
+    boxX0_ = std::min(boxX0_, x0), boxY0_ = std::min(boxY0_, y0);
+    boxX1_ = std::max(boxX1_, x1), boxY1_ = std::max(boxY1_, y1);
   }
   anyDirty_ = true;
 }
@@ -325,6 +332,69 @@ void PixelCanvas::clearDirty() {
                    });
   std::fill(dirty_.begin(), dirty_.end(), std::uint8_t(0));
   anyDirty_ = false;
+  boxX0_ = boxX1_ = 0;
+}
+
+void PixelCanvas::layOver(const PixelCanvas& other) {
+  if (width_ != other.width_ || height_ != other.height_) {
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_.assign(std::size_t(width_) * height_, 0);
+    cellColumns_ = other.cellColumns_;
+    cellRows_ = other.cellRows_;
+    dirty_.assign(std::size_t(cellColumns_) * cellRows_, 0);
+    anyDirty_ = false;
+    boxX0_ = boxX1_ = 0;
+  }
+  scale_ = other.scale_;
+  offsetX_ = other.offsetX_;
+  offsetY_ = other.offsetY_;
+  deviceScale_ = other.deviceScale_;
+  originX_ = other.originX_;
+  originY_ = other.originY_;
+  active_ = true;
+}
+
+namespace {
+
+// d[i] = s[i]·k OVER d[i] for n pixels (k 0..256, as scaled()), and s[i] cleared.
+inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t k) {
+  for (int i = 0; i < n; ++i) {
+    if (s[i] == 0) continue;
+    over(d[i], scaled(s[i], k));
+    s[i] = 0;
+  }
+}
+
+}  // namespace
+
+bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, double rx0, double ry0, double rx1,
+                            double ry1, double opacity) {
+  if (!(opacity < 1)) return drawImage(image, m, rx0, ry0, rx1, ry1);
+  if (!active_) return false;
+  // Drawn alone first, so that each pixel is sampled as at full opacity, then scaled and laid over.
+  if (!faded_) faded_ = std::make_unique<PixelCanvas>();
+  PixelCanvas& f = *faded_;
+  f.layOver(*this);
+  const bool drawn = f.drawImage(image, m, rx0, ry0, rx1, ry1);
+  f.active_ = false;
+  if (!drawn) return false;
+  const std::uint32_t k = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+  if (f.boxX0_ < f.boxX1_) {
+    for (int y = f.boxY0_; y < f.boxY1_; ++y) {
+      const std::size_t row = std::size_t(y) * width_ + f.boxX0_;
+      fadeOverRow(pixels_.data() + row, f.pixels_.data() + row, f.boxX1_ - f.boxX0_, k);
+    }
+    markDirty(f.boxX0_, f.boxY0_, f.boxX1_, f.boxY1_);
+    // The scratch is clear again; its marks go with it.
+    const int c0 = f.boxX0_ / kCellWidth, c1 = (f.boxX1_ - 1) / kCellWidth + 1;
+    for (int r = f.boxY0_ / kCellHeight, r1 = (f.boxY1_ - 1) / kCellHeight; r <= r1; ++r) {
+      std::fill_n(f.dirty_.begin() + std::size_t(r) * cellColumns_ + c0, c1 - c0, std::uint8_t(0));
+    }
+    f.boxX0_ = f.boxX1_ = 0;
+  }
+  f.anyDirty_ = false;
+  return true;
 }
 
 void PixelCanvas::finish(cairo_t* cr) {

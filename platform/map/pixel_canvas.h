@@ -14,6 +14,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/map/geo.h"
@@ -63,6 +64,10 @@ class PixelCanvas {
   // or RGB24, a singular transform or a canvas not begun.
   bool drawImage(cairo_surface_t* image, const cairo_matrix_t& pixelToImage, double x0, double y0, double x1,
                  double y1);
+  // The same picture laid OVER what is there at `opacity` (0..1): each pixel's sample scaled by it,
+  // as Cairo paints a picture with an alpha. Opacity 1 is the call above; 0 draws nothing.
+  bool drawImage(cairo_surface_t* image, const cairo_matrix_t& pixelToImage, double x0, double y0, double x1,
+                 double y1, double opacity);
 
  private:
   // Drawing marks the cells it may touch; finish() composites and clears only those, so a canvas
@@ -70,6 +75,9 @@ class PixelCanvas {
   static constexpr int kCellWidth = 32, kCellHeight = 4;
   void markDirty(int x0, int y0, int x1, int y1);
   void clearDirty();
+  // Lays this canvas, cleared, exactly over `other` (its size and mapping), without a context: a
+  // scratch for pictures drawn at an opacity.
+  void layOver(const PixelCanvas& other);
 
   cairo_surface_t* surface_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
@@ -84,7 +92,10 @@ class PixelCanvas {
   std::vector<std::uint8_t> dirty_;  // one flag a cell, row by row, cellColumns_ a row
   int cellColumns_ = 0, cellRows_ = 0;
   bool anyDirty_ = false;
+  // The box of the pixels marked since the canvas was last cleared (empty when x0 ≥ x1).
+  int boxX0_ = 0, boxY0_ = 0, boxX1_ = 0, boxY1_ = 0;
   bool active_ = false;
+  std::unique_ptr<PixelCanvas> faded_;  // where a picture at an opacity is drawn first
 };
 
 // The canvas that the consecutive opaque layers of one map frame share (see paintMap), so that

@@ -509,36 +509,120 @@ void CircleLayer::paint(cairo_t* cr, const MapCamera& camera) {
   cairo_restore(cr);
 }
 
+namespace {
+
+// Whether no two of the pictures overlap (along an edge they may meet) and the canvas can draw
+// every one of them.
+bool picturesDisjoint(const std::vector<OverlayImage>& images) {
+  struct Box {
+    double x0, y0, x1, y1;  // degrees of longitude and latitude
+  };
+  std::vector<Box> boxes;
+  boxes.reserve(images.size());
+  for (const auto& img : images) {
+    if (!img.image || img.opacity <= 0) continue;
+    if (cairo_surface_get_type(img.image.get()) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t f = cairo_image_surface_get_format(img.image.get());
+    if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return false;
+    const LatLng a = img.topLeft, b = img.bottomRight;
+    boxes.push_back({std::min(a.longitude, b.longitude), std::min(a.latitude, b.latitude),
+                     std::max(a.longitude, b.longitude), std::max(a.latitude, b.latitude)});
+  }
+  // Neighbours' edges are computed apart and may differ by a rounding: a shared edge is no overlap.
+  constexpr double kEdge = 1e-9;
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.x0 < b.x0; });
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].x0 < boxes[i].x1 - kEdge; ++j) {
+      if (boxes[j].y0 < boxes[i].y1 - kEdge && boxes[i].y0 < boxes[j].y1 - kEdge) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+OverlayImageLayer::OverlayImageLayer(std::vector<OverlayImage> images)
+    : images_(std::move(images)), disjoint_(picturesDisjoint(images_)) {}
+
 void OverlayImageLayer::setImages(std::vector<OverlayImage> images) {
   images_ = std::move(images);
+  disjoint_ = picturesDisjoint(images_);
   requestRepaint();
 }
 
-void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
+OverlayImageLayer::Placement OverlayImageLayer::place(const OverlayImage& img, const MapCamera& camera) {
+  Placement p;
+  p.width = cairo_image_surface_get_width(img.image.get());
+  p.height = cairo_image_surface_get_height(img.image.get());
+  if (p.width <= 0 || p.height <= 0) return p;
+  const Point tl = project(img.topLeft, camera.zoom);
+  const Point br = project(img.bottomRight, camera.zoom);
+  p.sx = (br.x - tl.x) / p.width;
+  p.sy = (br.y - tl.y) / p.height;
+  if (p.sx == 0 || p.sy == 0) return p;
+  p.topLeft = camera.worldToScreen(tl);
+  // A picture more than the safe box away is skipped rather than drawn with overflowing numbers.
+  if (!inSafeBox(p.topLeft)) return p;
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const Point w : {tl, Point{br.x, tl.y}, br, Point{tl.x, br.y}}) {
+    const Point c = camera.worldToScreen(w);
+    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x), minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+  }
+  p.inView = maxX > 0 && minX < camera.width && maxY > 0 && minY < camera.height;
+  return p;
+}
+
+bool OverlayImageLayer::overlapsItself(const MapCamera& camera) const {
+  if (!disjoint_) return true;
   for (const auto& img : images_) {
     if (!img.image || img.opacity <= 0) continue;
-    const int iw = cairo_image_surface_get_width(img.image.get());
-    const int ih = cairo_image_surface_get_height(img.image.get());
-    if (iw <= 0 || ih <= 0) continue;
-    const Point tl = project(img.topLeft, camera.zoom);
-    const Point br = project(img.bottomRight, camera.zoom);
-    const double sx = (br.x - tl.x) / iw;
-    const double sy = (br.y - tl.y) / ih;
-    if (sx == 0 || sy == 0) continue;
-    const Point s = camera.worldToScreen(tl);
-    // A picture more than the safe box away is skipped rather than drawn with overflowing numbers.
-    if (!inSafeBox(s)) continue;
+    const Placement p = place(img, camera);
+    if (p.inView && !throughCanvas(p)) return true;
+  }
+  return false;
+}
+
+void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
+  // In the frame's shared canvas the layer is painted without a group, also when translucent
+  // (overlapsItself): each picture is laid at the layer's opacity.
+  const double layerOpacity = sharedCanvas(cr) ? opacity() : 1;
+  // Cairo's turned, filtered paint of a picture costs many times the canvas's resampling, and
+  // radar pictures come by the hundred.
+  LayerCanvas scope(cr, canvas_);
+  PixelCanvas& canvas = scope.get();
+  for (const auto& img : images_) {
+    if (!img.image || img.opacity <= 0) continue;
+    const Placement p = place(img, camera);
+    if (!p.inView) continue;
+    const double alpha = std::min(1.0, img.opacity) * layerOpacity;
+    if (canvas.active() && throughCanvas(p)) {
+      // Canvas pixels → picture pixels: the inverse of picture → screen → canvas.
+      const Point o = canvas.toPixel({0, 0});
+      cairo_matrix_t m;
+      cairo_matrix_init(&m, canvas.scale(), 0, 0, canvas.scale(), o.x, o.y);
+      cairo_matrix_translate(&m, p.topLeft.x, p.topLeft.y);
+      cairo_matrix_rotate(&m, camera.rotationRadians());
+      cairo_matrix_scale(&m, p.sx, p.sy);
+      if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS &&
+          canvas.drawImage(img.image.get(), m, 0, 0, p.width, p.height, alpha)) {
+        continue;
+      }
+    }
+    // Through Cairo, over what the canvas holds so far.
+    const bool resume = canvas.active();
+    if (resume) canvas.finish(cr);
     cairo_save(cr);
-    cairo_translate(cr, s.x, s.y);
+    cairo_translate(cr, p.topLeft.x, p.topLeft.y);
     cairo_rotate(cr, camera.rotationRadians());
-    cairo_scale(cr, sx, sy);
+    cairo_scale(cr, p.sx, p.sy);
     cairo_set_source_surface(cr, img.image.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // edges stay sharp, not faded
-    cairo_rectangle(cr, 0, 0, iw, ih);
+    cairo_rectangle(cr, 0, 0, p.width, p.height);
     cairo_clip(cr);
-    cairo_paint_with_alpha(cr, std::min(1.0, img.opacity));
+    cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
+    if (resume) canvas.begin(cr);
   }
 }
 

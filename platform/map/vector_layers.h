@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -166,15 +167,33 @@ struct OverlayImage {
   double opacity = 1;
 };
 
+// Pictures not shown smaller than their pixels are resampled in a canvas; smaller ones go through
+// Cairo's filtered paint, which averages the pixels that fall on one.
 class OverlayImageLayer : public MapLayer {
  public:
-  explicit OverlayImageLayer(std::vector<OverlayImage> images = {}) : images_(std::move(images)) {}
+  explicit OverlayImageLayer(std::vector<OverlayImage> images = {});
   void setImages(std::vector<OverlayImage> images);
   const std::vector<OverlayImage>& images() const { return images_; }
   void paint(cairo_t* cr, const MapCamera& camera) override;
+  bool drawsInSharedCanvas() const override { return true; }
+  // False when no two pictures overlap (meeting along an edge is not overlapping) and every one in
+  // view goes through the canvas, whose pictures share no pixel along the edges where they meet.
+  bool overlapsItself(const MapCamera& camera) const override;
 
  private:
+  // Where a picture lies on the screen: its top-left corner and its pixels' size there.
+  struct Placement {
+    int width = 0, height = 0;  // of the picture
+    Point topLeft;
+    double sx = 0, sy = 0;
+    bool inView = false;
+  };
+  static Placement place(const OverlayImage& img, const MapCamera& camera);
+  static bool throughCanvas(const Placement& p) { return std::abs(p.sx) >= 1 && std::abs(p.sy) >= 1; }
+
   std::vector<OverlayImage> images_;
+  bool disjoint_ = false;  // no two pictures overlap and the canvas can draw every one
+  PixelCanvas canvas_;     // where the pictures are resampled when the context allows it
 };
 
 // A shared owner of a Cairo surface, for pictures handed between threads and layers.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -754,6 +755,170 @@ TEST(OverlayImageLayer, PictureStretchedBetweenProjectedCorners) {
   s.paint();
   EXPECT_EQ(s.px(290, 290), kRed);
   EXPECT_EQ(s.px(110, 110), 0xFFFFFFFFu);
+}
+
+namespace {
+
+// A picture of w × h texels, each its own colour, some translucent and one clear (premultiplied).
+std::shared_ptr<cairo_surface_t> patchwork(int w, int h) {
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(img);
+  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(img));
+  const int stride = cairo_image_surface_get_stride(img) / 4;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t a = (x + y) % 3 == 0 ? 0xFF : (x + y) % 3 == 1 ? 0xA0 : 0x60;
+      const std::uint32_t r = (37 * x + 11 * y) % 256 * a / 255, g = (91 * y + 7 * x) % 256 * a / 255;
+      const std::uint32_t b = (53 * x * y + 29) % 256 * a / 255;
+      d[y * stride + x] = x == 1 && y == 2 ? 0 : a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  cairo_surface_mark_dirty(img);
+  return adoptSurface(img);
+}
+
+// The distance from p to the segment a→b.
+double toSegment(Point p, Point a, Point b) {
+  const Point ab = b - a, ap = p - a;
+  const double t = std::clamp((ap.x * ab.x + ap.y * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
+  return std::hypot(ap.x - t * ab.x, ap.y - t * ab.y);
+}
+
+}  // namespace
+
+// Pictures resampled in the frame's canvas (the layer translucent or not, turned or not) show what
+// Cairo's filtered paint of each shows, with the layer's group, but for the anti-aliasing of their
+// edges: the canvas gives an edge pixel wholly to the picture that holds its centre.
+TEST(OverlayImageLayer, CanvasPicturesMatchCairosPixelByPixel) {
+  struct Picture {
+    Point topLeft, bottomRight;  // screen pixels of the unturned view
+    double opacity;
+    int texels = 8;  // across; two thirds of that down
+  };
+  struct Case {
+    const char* what;
+    std::vector<Picture> pictures;
+    double rotation, zoom, layerOpacity;
+  };
+  const Case cases[] = {
+      {"north up, off the pixel grid", {{{40.3, 60.7}, {250.6, 210.2}, 1}}, 0, 10, 1},
+      {"turned, translucent picture", {{{80.5, 90.25}, {330.1, 280.8}, 0.6}}, 30, 10, 1},
+      {"turned, translucent layer, fractional zoom", {{{60, 60}, {220, 180}, 1}, {{220, 60}, {380, 180}, 0.8}}, -35, 10.37, 0.5},
+      {"north up, both translucent", {{{30.5, 200.5}, {370.5, 390.5}, 0.25}}, 0, 10, 0.7},
+      {"crossing the view's edges", {{{-120.4, -60.2}, {150.7, 170.3}, 0.8}, {{250, 300}, {520, 470}, 1}}, -20, 10, 0.6},
+      {"overlapping pictures in a translucent layer (a group)", {{{50, 50}, {260, 250}, 1}, {{150, 130}, {360, 340}, 1}}, 15, 10, 0.5},
+      {"one shown smaller than its pixels among larger ones",
+       {{{40, 40}, {200, 160}, 0.9}, {{210, 210}, {250, 240}, 1, 120}, {{230, 220}, {380, 330}, 1}}, 25, 10, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    std::vector<OverlayImage> images;
+    for (const Picture& p : c.pictures) {
+      images.push_back({patchwork(p.texels, p.texels * 2 / 3), s.at(p.topLeft.x, p.topLeft.y),
+                        s.at(p.bottomRight.x, p.bottomRight.y), p.opacity});
+    }
+    auto layer = std::make_shared<OverlayImageLayer>(images);
+    layer->setOpacity(c.layerOpacity);
+    s.view.setLayers({layer});
+    s.view.controller().move(s.view.controller().camera().center, c.zoom, c.rotation);
+    const MapCamera& camera = s.view.controller().camera();
+    Canvas pixels(400, 400), cairo(400, 400);
+    s.view.paint(pixels.cr());
+    // Turned by half a turn the context takes no canvas: the pictures go through Cairo, as a group.
+    cairo_translate(cairo.cr(), 200, 200);
+    cairo_rotate(cairo.cr(), M_PI);
+    cairo_translate(cairo.cr(), -200, -200);
+    s.view.paint(cairo.cr());
+    std::vector<std::array<Point, 4>> corners;
+    for (const auto& img : images) {
+      const LatLng tl = img.topLeft, br = img.bottomRight;
+      corners.push_back({camera.latLngToScreen(tl), camera.latLngToScreen({tl.latitude, br.longitude}),
+                         camera.latLngToScreen(br), camera.latLngToScreen({br.latitude, tl.longitude})});
+    }
+    int painted = 0, compared = 0, differing = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const std::uint32_t a = pixels.at(x, y), b = cairo.at(399 - x, 399 - y);
+        painted += a != kBackground;
+        const Point centre{x + 0.5, y + 0.5};
+        double edge = INFINITY;
+        for (const auto& q : corners) {
+          for (int k = 0; k < 4; ++k) edge = std::min(edge, toSegment(centre, q[k], q[(k + 1) % 4]));
+        }
+        if (edge < 1) continue;
+        ++compared;
+        // Cairo weighs neighbouring texels in 1/128ths, the canvas in 1/256ths: between texels far
+        // apart in colour the two differ by a few levels.
+        if (!maptest::near(a, b, 4)) {
+          ++differing;
+          ADD_FAILURE() << x << "," << y << std::hex << " " << a << " vs " << b;
+          if (differing > 5) return;
+        }
+      }
+    }
+    EXPECT_GT(painted, 5000);
+    EXPECT_GT(compared, 100000);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// Neighbouring radar blocks of one colour, their corners each computed apart from the block's
+// row and column, show that colour once everywhere they lie: no gap where the background shows
+// through and no doubly blended seam along the edges where they meet, turned or not, the layer
+// translucent or not.
+TEST(OverlayImageLayer, NeighbouringBlocksMeetWithoutGapsOrSeams) {
+  constexpr std::uint32_t kCell = 0x7F00AF00;  // green at alpha 0x7F, premultiplied
+  constexpr int kRows = 12, kColumns = 5;
+  constexpr double kHeight = 4 / 60.0, kWidth = 32 * 1.5 / 60.0 / 2;  // degrees
+  const LatLng corner{0.45, -1.1};
+  std::vector<std::uint32_t> bins(32 * 4, kCell);
+  std::vector<OverlayImage> blocks;
+  for (int r = 0; r < kRows; ++r) {
+    for (int col = 0; col < kColumns; ++col) {
+      cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 4);
+      cairo_surface_flush(img);
+      auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(img));
+      const int stride = cairo_image_surface_get_stride(img) / 4;
+      for (int y = 0; y < 4; ++y) std::copy_n(bins.data() + 32 * y, 32, d + y * stride);
+      cairo_surface_mark_dirty(img);
+      const LatLng tl{corner.latitude - r * kHeight, corner.longitude + col * kWidth};
+      blocks.push_back({adoptSurface(img), tl, {tl.latitude - kHeight, tl.longitude + kWidth}, 1});
+    }
+  }
+  const LatLng far{corner.latitude - kRows * kHeight, corner.longitude + kColumns * kWidth};
+  for (double layerOpacity : {1.0, 0.6}) {
+    for (auto [zoom, rotation] : {std::pair{8.6, 0.0}, {8.6, 30.0}, {9.13, -47.0}, {8.9, 90.0}}) {
+      SCOPED_TRACE(testing::Message() << "opacity " << layerOpacity << " zoom " << zoom << " rotation " << rotation);
+      Scene s;
+      auto layer = std::make_shared<OverlayImageLayer>(blocks);
+      layer->setOpacity(layerOpacity);
+      s.view.setLayers({layer});
+      s.view.controller().move({0, 0}, zoom, rotation);
+      s.paint();
+      const MapCamera& camera = s.view.controller().camera();
+      // The colour once over the black background, 8 bits a channel.
+      const double a = layerOpacity * (kCell >> 24) / 255.0;
+      const std::uint32_t once = 0xFF000000u | std::uint32_t(std::lround(layerOpacity * 0xAF)) << 8;
+      ASSERT_LT(a, 1);
+      // The union of the blocks in world pixels, shrunk by a pixel and a half: its outer edge is
+      // anti-aliased by nobody's neighbour.
+      const Point w0 = project(corner, zoom), w1 = project(far, zoom);
+      int inside = 0, wrong = 0;
+      for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+          const Point w = camera.screenToWorld({x + 0.5, y + 0.5});
+          if (w.x < w0.x + 1.5 || w.x > w1.x - 1.5 || w.y < w0.y + 1.5 || w.y > w1.y - 1.5) continue;
+          ++inside;
+          if (!maptest::near(s.px(x, y), once, 1)) {
+            if (++wrong <= 5) ADD_FAILURE() << x << "," << y << std::hex << " " << s.px(x, y) << " not " << once;
+          }
+        }
+      }
+      EXPECT_GT(inside, 20000);
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 TEST(MarkerClusterLayer, MergesByPixelRadiusUpToTheZoomLimitAndTapFits) {
