@@ -546,8 +546,43 @@ OverlayImageLayer::OverlayImageLayer(std::vector<OverlayImage> images)
 
 void OverlayImageLayer::setImages(std::vector<OverlayImage> images) {
   images_ = std::move(images);
+  padded_.clear();
   disjoint_ = picturesDisjoint(images_);
   requestRepaint();
+}
+
+const std::shared_ptr<cairo_surface_t>& OverlayImageLayer::padded(std::size_t i) {
+  // Radar blocks are a few texels tall: without the border, the resampler would hold the edges
+  // for a quarter of their pixels, at several times the cost. Larger pictures are not copied.
+  constexpr int kMaxTexels = 256 * 256;
+  padded_.resize(images_.size());
+  cairo_surface_t* img = images_[i].image.get();
+  if (padded_[i] || cairo_surface_get_type(img) != CAIRO_SURFACE_TYPE_IMAGE) return padded_[i];
+  const cairo_format_t format = cairo_image_surface_get_format(img);
+  const int w = cairo_image_surface_get_width(img), h = cairo_image_surface_get_height(img);
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w <= 0 || h <= 0 || w * h > kMaxTexels) {
+    return padded_[i];
+  }
+  cairo_surface_flush(img);
+  cairo_surface_t* out = cairo_image_surface_create(format, w + 2, h + 2);
+  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(out);
+    return padded_[i];
+  }
+  cairo_surface_flush(out);
+  const auto* src = cairo_image_surface_get_data(img);
+  auto* dst = cairo_image_surface_get_data(out);
+  const int ss = cairo_image_surface_get_stride(img), ds = cairo_image_surface_get_stride(out);
+  for (int y = 0; y < h + 2; ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(src + std::size_t(std::clamp(y - 1, 0, h - 1)) * ss);
+    auto* to = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * ds);
+    to[0] = from[0];
+    std::copy_n(from, w, to + 1);
+    to[w + 1] = from[w - 1];
+  }
+  cairo_surface_mark_dirty(out);
+  padded_[i] = adoptSurface(out);
+  return padded_[i];
 }
 
 OverlayImageLayer::Placement OverlayImageLayer::place(const OverlayImage& img, const MapCamera& camera) {
@@ -577,7 +612,7 @@ bool OverlayImageLayer::overlapsItself(const MapCamera& camera) const {
   for (const auto& img : images_) {
     if (!img.image || img.opacity <= 0) continue;
     const Placement p = place(img, camera);
-    if (p.inView && !throughCanvas(p)) return true;
+    if (p.inView && !throughCanvas(p, camera)) return true;
   }
   return false;
 }
@@ -590,12 +625,13 @@ void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
   // radar pictures come by the hundred.
   LayerCanvas scope(cr, canvas_);
   PixelCanvas& canvas = scope.get();
-  for (const auto& img : images_) {
+  for (std::size_t i = 0; i < images_.size(); ++i) {
+    const OverlayImage& img = images_[i];
     if (!img.image || img.opacity <= 0) continue;
     const Placement p = place(img, camera);
     if (!p.inView) continue;
     const double alpha = std::min(1.0, img.opacity) * layerOpacity;
-    if (canvas.active() && throughCanvas(p)) {
+    if (canvas.active() && throughCanvas(p, camera)) {
       // Canvas pixels → picture pixels: the inverse of picture → screen → canvas.
       const Point o = canvas.toPixel({0, 0});
       cairo_matrix_t m;
@@ -603,9 +639,14 @@ void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
       cairo_matrix_translate(&m, p.topLeft.x, p.topLeft.y);
       cairo_matrix_rotate(&m, camera.rotationRadians());
       cairo_matrix_scale(&m, p.sx, p.sy);
-      if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS &&
-          canvas.drawImage(img.image.get(), m, 0, 0, p.width, p.height, alpha)) {
-        continue;
+      if (cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS) {
+        if (const auto& border = padded(i)) {
+          cairo_matrix_t inBorder = m;
+          inBorder.x0 += 1, inBorder.y0 += 1;  // canvas pixels → the padded picture's texels
+          if (canvas.drawImage(border.get(), inBorder, 1, 1, p.width + 1, p.height + 1, alpha)) continue;
+        } else if (canvas.drawImage(img.image.get(), m, 0, 0, p.width, p.height, alpha)) {
+          continue;
+        }
       }
     }
     // Through Cairo, over what the canvas holds so far.
@@ -618,6 +659,9 @@ void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
     cairo_set_source_surface(cr, img.image.get(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);  // edges stay sharp, not faded
+    // Pixels go whole to the picture that holds their centres, as in the canvas: neighbouring
+    // pictures (radar blocks) meet without a gap or a doubly blended seam.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_rectangle(cr, 0, 0, p.width, p.height);
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);

@@ -167,8 +167,7 @@ struct OverlayImage {
   double opacity = 1;
 };
 
-// Pictures not shown smaller than their pixels are resampled in a canvas; smaller ones go through
-// Cairo's filtered paint, which averages the pixels that fall on one.
+// Turned pictures are resampled in a canvas, unless shown smaller than their pixels.
 class OverlayImageLayer : public MapLayer {
  public:
   explicit OverlayImageLayer(std::vector<OverlayImage> images = {});
@@ -177,7 +176,8 @@ class OverlayImageLayer : public MapLayer {
   void paint(cairo_t* cr, const MapCamera& camera) override;
   bool drawsInSharedCanvas() const override { return true; }
   // False when no two pictures overlap (meeting along an edge is not overlapping) and every one in
-  // view goes through the canvas, whose pictures share no pixel along the edges where they meet.
+  // view goes through the canvas, whose pictures share no pixel along the edges where they meet
+  // (Cairo's anti-aliased edges share theirs).
   bool overlapsItself(const MapCamera& camera) const override;
 
  private:
@@ -189,9 +189,18 @@ class OverlayImageLayer : public MapLayer {
     bool inView = false;
   };
   static Placement place(const OverlayImage& img, const MapCamera& camera);
-  static bool throughCanvas(const Placement& p) { return std::abs(p.sx) >= 1 && std::abs(p.sy) >= 1; }
+  // Turned pictures not shown smaller than their pixels. Cairo's own paint averages the pixels that
+  // fall on one, and scales an unturned picture faster than the canvas resamples it.
+  static bool throughCanvas(const Placement& p, const MapCamera& camera) {
+    return camera.rotation != 0 && std::abs(p.sx) >= 1 && std::abs(p.sy) >= 1;
+  }
+
+  // A small picture with a border of its edge pixels repeated around it: resampled, every pixel of
+  // the picture's rectangle then finds its four texels inside, as the padded edge would give them.
+  const std::shared_ptr<cairo_surface_t>& padded(std::size_t i);
 
   std::vector<OverlayImage> images_;
+  std::vector<std::shared_ptr<cairo_surface_t>> padded_;  // by picture, made as first drawn
   bool disjoint_ = false;  // no two pictures overlap and the canvas can draw every one
   PixelCanvas canvas_;     // where the pictures are resampled when the context allows it
 };

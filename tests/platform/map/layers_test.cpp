@@ -786,9 +786,8 @@ double toSegment(Point p, Point a, Point b) {
 
 }  // namespace
 
-// Pictures resampled in the frame's canvas (the layer translucent or not, turned or not) show what
-// Cairo's filtered paint of each shows, with the layer's group, but for the anti-aliasing of their
-// edges: the canvas gives an edge pixel wholly to the picture that holds its centre.
+// Turned pictures resampled in the frame's canvas (the layer translucent or not) show what Cairo's
+// filtered paint of each shows, with the layer's group, but along their edges.
 TEST(OverlayImageLayer, CanvasPicturesMatchCairosPixelByPixel) {
   struct Picture {
     Point topLeft, bottomRight;  // screen pixels of the unturned view
@@ -801,10 +800,10 @@ TEST(OverlayImageLayer, CanvasPicturesMatchCairosPixelByPixel) {
     double rotation, zoom, layerOpacity;
   };
   const Case cases[] = {
-      {"north up, off the pixel grid", {{{40.3, 60.7}, {250.6, 210.2}, 1}}, 0, 10, 1},
+      {"barely turned, off the pixel grid", {{{40.3, 60.7}, {250.6, 210.2}, 1}}, 0.5, 10, 1},
       {"turned, translucent picture", {{{80.5, 90.25}, {330.1, 280.8}, 0.6}}, 30, 10, 1},
       {"turned, translucent layer, fractional zoom", {{{60, 60}, {220, 180}, 1}, {{220, 60}, {380, 180}, 0.8}}, -35, 10.37, 0.5},
-      {"north up, both translucent", {{{30.5, 200.5}, {370.5, 390.5}, 0.25}}, 0, 10, 0.7},
+      {"slightly turned, both translucent", {{{30.5, 200.5}, {370.5, 390.5}, 0.25}}, 4, 10, 0.7},
       {"crossing the view's edges", {{{-120.4, -60.2}, {150.7, 170.3}, 0.8}, {{250, 300}, {520, 470}, 1}}, -20, 10, 0.6},
       {"overlapping pictures in a translucent layer (a group)", {{{50, 50}, {260, 250}, 1}, {{150, 130}, {360, 340}, 1}}, 15, 10, 0.5},
       {"one shown smaller than its pixels among larger ones",
