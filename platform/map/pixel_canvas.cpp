@@ -357,11 +357,16 @@ void PixelCanvas::layOver(const PixelCanvas& other) {
 
 namespace {
 
-// d[i] = s[i]·k OVER d[i] for n pixels (k 0..256, as scaled()), and s[i] cleared.
-inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t k) {
+// d[i] = s[i]·a OVER d[i] for n pixels (a 0..255, each channel rounded as over() does, and as
+// Cairo's paint with an alpha), and s[i] cleared.
+inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t a) {
   for (int i = 0; i < n; ++i) {
-    if (s[i] == 0) continue;
-    over(d[i], scaled(s[i], k));
+    const std::uint32_t c = s[i];
+    if (c == 0) continue;
+    const std::uint32_t ag = ((c >> 8) & 0x00FF00FF) * a + 0x00800080;
+    const std::uint32_t rb = (c & 0x00FF00FF) * a + 0x00800080;
+    over(d[i], (((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF) << 8 |
+                   (((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF));
     s[i] = 0;
   }
 }
@@ -379,11 +384,11 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   const bool drawn = f.drawImage(image, m, rx0, ry0, rx1, ry1);
   f.active_ = false;
   if (!drawn) return false;
-  const std::uint32_t k = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+  const std::uint32_t a = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
   if (f.boxX0_ < f.boxX1_) {
     for (int y = f.boxY0_; y < f.boxY1_; ++y) {
       const std::size_t row = std::size_t(y) * width_ + f.boxX0_;
-      fadeOverRow(pixels_.data() + row, f.pixels_.data() + row, f.boxX1_ - f.boxX0_, k);
+      fadeOverRow(pixels_.data() + row, f.pixels_.data() + row, f.boxX1_ - f.boxX0_, a);
     }
     markDirty(f.boxX0_, f.boxY0_, f.boxX1_, f.boxY1_);
     // The scratch is clear again; its marks go with it.
