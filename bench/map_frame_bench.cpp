@@ -254,15 +254,16 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 // merged into clusters) and 11 (every marker alone), straight and turned by 30 degrees.
 //
 // Instructions per frame (callgrind, toggle on paintTimed, which the timed function folds into),
-// and the times of back-to-back runs on one core of the machine under load:
+// and the times of back-to-back runs on one core of the machine under load (load average 14-15;
+// in the same run NorthUp took 9.4-10.2 ms and TurnedFractionalZoom 16.2-17.8 ms):
 //   case                 before                     now
-//   EveryOverlay/10/0     63.1 M  11.9-14.8 ms       61.7 M   8.6-15.5 ms
-//   EveryOverlay/11/0     53.4 M  10.5-11.8 ms       52.6 M   6.7-7.4 ms
-//   EveryOverlay/10/1    950.3 M  57.3-58.8 ms      145.7 M  12.0-15.2 ms
-//   EveryOverlay/11/1    585.8 M  28.7-30.0 ms      137.6 M  11.9-20.7 ms
+//   EveryOverlay/10/0     63.1 M  11.9-14.8 ms       61.2 M  11.8-14.3 ms
+//   EveryOverlay/11/0     53.4 M  10.5-11.8 ms       52.4 M   9.1-10.6 ms
+//   EveryOverlay/10/1    950.3 M  57.3-58.8 ms      112.9 M  14.2-15.8 ms
+//   EveryOverlay/11/1    585.8 M  28.7-30.0 ms      105.1 M  17.2-20.2 ms
 // Before: each radar picture composited through Cairo, turned ones by its general transformed
 // path. Now turned ones are resampled in the frame's shared canvas (unturned ones Cairo scales
-// faster). Turned, what is left is the resampler: radar pictures 57 M, tiles 47 M; then the
+// faster). Turned, what is left is mostly the resampler: radar pictures 40 M, tiles 32 M; then the
 // canvas's composite and clearing, 23 M.
 
 #include "brenmoor/map/map_overlays.h"
