@@ -22,6 +22,20 @@
 //   TurnedFractionalZoom             117.7 M   14.5-27.1 ms       82.8 M   12.5-21.8 ms
 //   WithRouteAndRadar/0 (north up)    74.5 M   13.7-25.4 ms       70.2 M   11.2-22.1 ms
 //   WithRouteAndRadar/1 (turned)     169.2 M   24.3-39.4 ms      127.4 M   21.2-34.6 ms
+//
+// Callgrind counts every byte that glibc's memset clears with `rep stosb` (sizes above a few KB) as
+// one instruction, although the string instruction runs at memory speed: the canvas's clear and
+// Cairo's group surfaces then look dearer than they are. With that path turned off,
+//   GLIBC_TUNABLES=glibc.cpu.x86_rep_stosb_threshold=4294967295 valgrind ...
+// memset falls to a handful of instructions per 128 bytes, and the same frames count:
+//   case                              counted with rep stosb      without
+//   NorthUp                           47.7 M                      42.9 M
+//   TurnedFractionalZoom              83.1 M                      77.9 M
+//   WithRouteAndRadar/1 (turned)     127.7 M                     113.8 M
+//   EveryOverlay/10/1                112.9 M                     105.8 M
+//   EveryOverlay/11/1                105.1 M                      98.1 M
+// Of the rest, the final composite through Cairo is about 4 M a frame (some 4 instructions a
+// pixel over 1280 × 720: its OVER already copies opaque runs).
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
