@@ -42,6 +42,15 @@ struct Scene {
   LatLng at(double x, double y) { return view.controller().camera().screenToLatLng({x, y}); }
   void paint() { view.paint(canvas.cr()); }
   std::uint32_t px(int x, int y) { return canvas.at(x, y); }
+  // The frame painted twice: into `pixels` through the shared canvas, and into `cairo` through
+  // Cairo alone (a context turned by half a turn takes no canvas), so `cairo` holds it upside down.
+  void paintThroughCanvasAndCairo(Canvas& pixels, Canvas& cairo) {
+    view.paint(pixels.cr());
+    cairo_translate(cairo.cr(), 200, 200);
+    cairo_rotate(cairo.cr(), M_PI);
+    cairo_translate(cairo.cr(), -200, -200);
+    view.paint(cairo.cr());
+  }
 };
 
 Marker boxAt(LatLng p, double w, double h, Alignment a, std::uint32_t colour) {
@@ -631,11 +640,7 @@ TEST(PolygonLayer, CanvasShapesMatchCairosPixelByPixel) {
     p.borderWidth = c.borderWidth;
     s.view.setLayers({std::make_shared<PolygonLayer>(std::vector<Polygon>{p})});
     Canvas pixels(400, 400), cairo(400, 400);
-    s.view.paint(pixels.cr());
-    cairo_translate(cairo.cr(), 200, 200);
-    cairo_rotate(cairo.cr(), M_PI);
-    cairo_translate(cairo.cr(), -200, -200);
-    s.view.paint(cairo.cr());
+    s.paintThroughCanvasAndCairo(pixels, cairo);
     int painted = 0, edges = 0, far = 0;
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 400; ++x) {
@@ -823,12 +828,7 @@ TEST(OverlayImageLayer, CanvasPicturesMatchCairosPixelByPixel) {
     s.view.controller().move(s.view.controller().camera().center, c.zoom, c.rotation);
     const MapCamera& camera = s.view.controller().camera();
     Canvas pixels(400, 400), cairo(400, 400);
-    s.view.paint(pixels.cr());
-    // Turned by half a turn the context takes no canvas: the pictures go through Cairo, as a group.
-    cairo_translate(cairo.cr(), 200, 200);
-    cairo_rotate(cairo.cr(), M_PI);
-    cairo_translate(cairo.cr(), -200, -200);
-    s.view.paint(cairo.cr());
+    s.paintThroughCanvasAndCairo(pixels, cairo);
     std::vector<std::array<Point, 4>> corners;
     for (const auto& img : images) {
       const LatLng tl = img.topLeft, br = img.bottomRight;
