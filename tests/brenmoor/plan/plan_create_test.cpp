@@ -17,6 +17,7 @@
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/data/user_db_fixture.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
+#include "tests/brenmoor/plan/route_finder_fixture.h"
 
 namespace brenmoor {
 namespace {
@@ -32,24 +33,15 @@ std::vector<std::string> idsOf(const PlanRoute& route) {
   return out;
 }
 
-class PlanCreateTest : public ::testing::Test {
+class PlanCreateTest : public test::RouteFinderFixture {
  protected:
   void SetUp() override {
-    GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>("Maritime"));
-    runTask(settings_.initSettings(userDb_.helper()));
+    RouteFinderFixture::SetUp();
     runTask(settings_.setRouteFinderUser("pilot"));
     server_.reply(RouteFinder::kLoginPath, 200, "welcome");
   }
 
-  RouteFinder finder() { return RouteFinder(settings_, http_); }
   MadeRoute preferred(const std::string& text) { return runTask(createPreferred(text, "3000", finder(), {})); }
-
-  testing::TempNavDb navdb_;
-  testing::TempUserDb userDb_;
-  Secrets secrets_{500};
-  AppSettings settings_{platform::RealClock::instance(), secrets_};
-  TestServer server_;
-  HttpClient http_{platform::http::ClientConfig{.timeout = 5s}};
 };
 
 TEST_F(PlanCreateTest, AsEnteredTakesTheKnownWordsOrSaysNoneIsKnown) {

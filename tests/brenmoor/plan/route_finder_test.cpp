@@ -21,6 +21,7 @@
 #include "platform/http/testing/test_server.h"
 #include "tests/brenmoor/data/user_db_fixture.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
+#include "tests/brenmoor/plan/route_finder_fixture.h"
 
 namespace brenmoor {
 namespace {
@@ -40,11 +41,10 @@ const std::string kAnswer =
     "<td>CROSS</td><td>N41&deg;30'0.00\"\tW72&deg;15'0.00\"</td>\n"
     "</body></html>\n";
 
-class RouteFinderTest : public ::testing::Test {
+class RouteFinderTest : public test::RouteFinderFixture {
  protected:
   void SetUp() override {
-    GeoCalculations::instance().setUnits(std::make_shared<UnitConversion>("Maritime"));
-    runTask(settings_.initSettings(userDb_.helper()));
+    RouteFinderFixture::SetUp();
     runTask(settings_.setServiceHost(Service::RouteFinder, server_.baseUrl()));
     runTask(settings_.setRouteFinderUser("pilot one"));
     runTask(settings_.setRouteFinderPassword("s3cret"));
@@ -52,17 +52,9 @@ class RouteFinderTest : public ::testing::Test {
     server_.reply(RouteFinder::kRoutePath, 200, kAnswer, {{"Content-Type", "text/html; charset=ISO-8859-1"}});
   }
 
-  RouteFinder finder() { return RouteFinder(settings_, http_); }
   std::shared_ptr<PlanRoute> preferred(const std::string& text) {
     return runTask(PlanRoute::fromPreferred(text, "3000", "3000", finder()));
   }
-
-  testing::TempNavDb navdb_;
-  testing::TempUserDb userDb_;
-  Secrets secrets_{500};
-  AppSettings settings_{platform::RealClock::instance(), secrets_};
-  TestServer server_;
-  HttpClient http_{platform::http::ClientConfig{.timeout = 5s}};
 };
 
 TEST_F(RouteFinderTest, LogsInThenAsksAndBuildsTheRouteFromTheAnswersCoordinates) {
