@@ -30,6 +30,7 @@
 #include "tests/brenmoor/weather/weather_files.h"
 #include "tests/brenmoor/weather/winds_bulletins.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/test_folder.h"
 
 namespace brenmoor::infotest {
 
@@ -62,8 +63,7 @@ class InfoAppTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("info-app-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
+    root_ = test::freshTestFolder("info-app-test");
     const fs::path data = root_ / "docs" / Storage::kDataFolderName;
     fs::create_directories(data);
     testing::buildNavDb(data / "main.db");
@@ -145,7 +145,6 @@ class InfoAppTest : public ::testing::Test {
 
   bool clickWhenShown(Gtk::Widget* w) { return w && uitest::placeSettled(*w) && uitest::click(*w); }
 
-  static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
   platform::http::testing::TestServer server_;

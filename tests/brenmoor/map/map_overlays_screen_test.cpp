@@ -26,6 +26,7 @@
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/brenmoor/weather/fisb_builder.h"
+#include "tests/support/test_folder.h"
 
 namespace brenmoor {
 namespace {
@@ -45,8 +46,7 @@ class MapOverlaysScreenTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("map-overlays-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
+    root_ = test::freshTestFolder("map-overlays-test");
     test::storeServiceHost(root_ / "docs" / Storage::kDataFolderName, Service::AviationWeather, server_.baseUrl());
     storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
@@ -161,7 +161,6 @@ class MapOverlaysScreenTest : public ::testing::Test {
     }));
   }
 
-  static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
   platform::http::testing::TestServer server_;

@@ -31,6 +31,7 @@
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/brenmoor/receive/gdl90/frame_builder.h"
 #include "tests/brenmoor/core/storage_support.h"
+#include "tests/support/test_folder.h"
 
 namespace brenmoor {
 namespace {
@@ -62,8 +63,7 @@ class MapScreenTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("map-screen-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
+    root_ = test::freshTestFolder("map-screen-test");
     const fs::path data = root_ / "docs" / "tarlow";
     fs::create_directories(data);
     testing::buildNavDb(data / "main.db");
@@ -168,7 +168,6 @@ class MapScreenTest : public ::testing::Test {
   // Sends an own-ship report and publishes it with a tick.
   void fly(double lat, double lon, double track) { test::flyOver(*storage_, clock_, lat, lon, track); }
 
-  static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
   platform::http::testing::TestServer server_;

@@ -16,6 +16,7 @@
 #include "platform/db/testing/quiet.h"
 #include "platform/time/clock.h"
 #include "tests/brenmoor/core/storage_support.h"
+#include "tests/support/test_folder.h"
 
 namespace brenmoor {
 namespace {
@@ -27,8 +28,7 @@ using platform::testing::runUntil;
 class RouteTickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("route-tick-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
+    root_ = test::freshTestFolder("route-tick");
     storage_ = std::make_unique<Storage>(test::testStorageConfig(root_, clock_));
     runTask(storage_->init());
     GeoCalculations::instance().setUnits(storage_->units);
@@ -46,7 +46,6 @@ class RouteTickTest : public ::testing::Test {
     return w ? w->destination()->locationID : "";
   }
 
-  static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
   std::unique_ptr<Storage> storage_;

@@ -24,6 +24,7 @@
 #include "tests/brenmoor/core/storage_support.h"
 #include "tests/brenmoor/destination/navdb_fixture.h"
 #include "tests/platform/ui/ui_test_support.h"
+#include "tests/support/test_folder.h"
 
 namespace brenmoor {
 namespace {
@@ -70,8 +71,7 @@ class PlateScreenTest : public ::testing::Test {
   static void SetUpTestSuite() { uitest::initGtk(); }
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plate-screen-test-" + std::to_string(::getpid()) + "-" + std::to_string(++n_));
-    fs::remove_all(root_);
+    root_ = test::freshTestFolder("plate-screen-test");
     const fs::path data = root_ / "docs" / "tarlow";
     fs::create_directories(data);
     testing::buildNavDb(data / "main.db");
@@ -159,7 +159,6 @@ class PlateScreenTest : public ::testing::Test {
     return ((c >> 16) & 0xFF) > ((c >> 8) & 0xFF) + 40 && ((c >> 16) & 0xFF) > (c & 0xFF) + 40;
   }
 
-  static inline int n_ = 0;
   fs::path root_;
   platform::FakeClock clock_;
   platform::http::testing::TestServer server_;
