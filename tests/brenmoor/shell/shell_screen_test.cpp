@@ -285,14 +285,17 @@ TEST_F(ShellScreenTest, BackGoesToMapClosesTheDrawerThenAsksToExit) {
   passIntroduction();
   MainScreen* m = main();
 
+  // A key is handled when GTK dispatches it, which can come after the X round trip: each step
+  // waits for the tab it should lead to.
   ASSERT_TRUE(clickWhenShown(m->tabButton(MainScreen::kPlanTab)));
   EXPECT_EQ(m->selectedIndex(), MainScreen::kPlanTab);
   ASSERT_TRUE(uitest::key(window, GDK_KEY_Escape));
-  EXPECT_EQ(m->selectedIndex(), MainScreen::kMapTab);
+  EXPECT_TRUE(runUntil([&] { return m->selectedIndex() == MainScreen::kMapTab; })) << m->selectedIndex();
 
   ASSERT_TRUE(clickWhenShown(m->tabButton(MainScreen::kFindTab)));
+  ASSERT_TRUE(runUntil([&] { return m->selectedIndex() == MainScreen::kFindTab; })) << m->selectedIndex();
   ASSERT_TRUE(uitest::key(window, GDK_KEY_Left, GDK_MOD1_MASK));
-  EXPECT_EQ(m->selectedIndex(), MainScreen::kMapTab);
+  EXPECT_TRUE(runUntil([&] { return m->selectedIndex() == MainScreen::kMapTab; })) << m->selectedIndex();
 
   m->openDrawer();
   ASSERT_TRUE(runUntil([&] { return m->isDrawerOpen(); }));
