@@ -1,0 +1,24 @@
+#pragma once
+// The inner loop of the canvas's picture resampling: a run of one canvas row whose positions all
+// fall inside the picture, mixed bilinearly and laid OVER the row, several pixels a step.
+
+#include <cstdint>
+
+namespace platform::map {
+
+struct ResampleSource {
+  const std::uint32_t* texels;  // premultiplied ARGB32 (or RGB24, `opaque`), row by row
+  int stride;                   // texels a row
+  int width, height;
+  bool opaque;  // RGB24: every texel's alpha byte is taken as 0xFF
+};
+
+// Resamples up to `count` pixels of `out`, the first at 16.16 position (fu, fv) and each next one
+// (du, dv) further, every position offset by one texel (1.0 is the first texel's centre) and with
+// its four texels inside the picture. Returns how many it did, from the first: a multiple of its
+// step, or 0 where the picture or the steps are too large for its lanes. The caller does the rest
+// one pixel at a time, with the same arithmetic.
+int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                std::uint32_t* out, int count);
+
+}  // namespace platform::map
