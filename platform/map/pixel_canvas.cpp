@@ -83,11 +83,23 @@ LayerCanvas::~LayerCanvas() {
 }
 
 PixelCanvas::~PixelCanvas() {
+  dropShapes();
   if (surface_) cairo_surface_destroy(surface_);
+}
+
+void PixelCanvas::setBandHeight(int rows) { bandRows_ = std::max(kCellHeight, rows / kCellHeight * kCellHeight); }
+
+void PixelCanvas::dropShapes() {
+  for (const Shape& shape : shapes_) {
+    if (shape.image) cairo_surface_destroy(shape.image);
+  }
+  shapes_.clear();
+  points_.clear();
 }
 
 bool PixelCanvas::begin(cairo_t* cr) {
   active_ = false;
+  dropShapes();  // anything drawn but never finished
   cairo_surface_t* target = cairo_get_group_target(cr);
   double dsx = 1, dsy = 1, dox = 0, doy = 0;
   cairo_surface_get_device_scale(target, &dsx, &dsy);
@@ -108,13 +120,15 @@ bool PixelCanvas::begin(cairo_t* cr) {
   if (!std::isfinite(bx0) || !std::isfinite(by0) || !std::isfinite(bx1) || !std::isfinite(by1)) return false;
   if (bx1 - bx0 < 1 || by1 - by0 < 1 || bx1 - bx0 > kMaxSide || by1 - by0 > kMaxSide) return false;
   const int w = int(bx1 - bx0), h = int(by1 - by0);
-  clearDirty();  // anything drawn but never finished
-  if (w != width_ || h != height_ || !surface_) {
+  clearDirty();
+  const int rows = std::min(h, bandRows_);  // the band's pixels are all the canvas holds
+  if (w != width_ || h != height_ || rows != bufferRows_ || !surface_) {
     if (surface_) cairo_surface_destroy(surface_);
     surface_ = nullptr;
     width_ = w;
     height_ = h;
-    pixels_.assign(std::size_t(w) * h, 0);
+    bufferRows_ = rows;
+    pixels_.assign(std::size_t(w) * rows, 0);
     distance_.clear();
     cellColumns_ = (w + kCellWidth - 1) / kCellWidth;
     cellRows_ = (h + kCellHeight - 1) / kCellHeight;
@@ -122,11 +136,11 @@ bool PixelCanvas::begin(cairo_t* cr) {
     anyDirty_ = false;
     boxX0_ = boxX1_ = 0;
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
-                                                   CAIRO_FORMAT_ARGB32, w, h, w * 4);
+                                                   CAIRO_FORMAT_ARGB32, w, rows, w * 4);
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface_);
       surface_ = nullptr;
-      width_ = height_ = 0;
+      width_ = height_ = bufferRows_ = 0;
       return false;
     }
   }
@@ -158,11 +172,12 @@ void PixelCanvas::markDirty(int x0, int y0, int x1, int y1) {
 
 namespace {
 
-// Runs of marked cells, as pixel rectangles: each row of cells split into runs, and a run that
-// repeats the one right above it (the same columns) merged into it. `visit` gets x0, y0, x1, y1.
+// Runs of marked cells in cell rows [first, rows), as pixel rectangles: each row of cells split into
+// runs, and a run that repeats the one right above it (the same columns) merged into it. `visit`
+// gets x0, y0, x1, y1.
 template <typename Visit>
-void forEachDirtyRect(const std::vector<std::uint8_t>& dirty, int columns, int rows, int cellW, int cellH,
-                      int width, int height, Visit visit) {
+void forEachDirtyRect(const std::vector<std::uint8_t>& dirty, int columns, int first, int rows, int cellW,
+                      int cellH, int width, int height, Visit visit) {
   struct Run {
     int c0, c1, r0;
   };
@@ -170,7 +185,7 @@ void forEachDirtyRect(const std::vector<std::uint8_t>& dirty, int columns, int r
   auto emit = [&](const Run& run, int r1) {
     visit(run.c0 * cellW, run.r0 * cellH, std::min(width, run.c1 * cellW), std::min(height, r1 * cellH));
   };
-  for (int r = 0; r <= rows; ++r) {
+  for (int r = first; r <= rows; ++r) {
     next.clear();
     if (r < rows) {
       const std::uint8_t* row = dirty.data() + std::size_t(r) * columns;
@@ -202,22 +217,18 @@ void forEachDirtyRect(const std::vector<std::uint8_t>& dirty, int columns, int r
 
 void PixelCanvas::clearDirty() {
   if (!anyDirty_) return;
-  forEachDirtyRect(dirty_, cellColumns_, cellRows_, kCellWidth, kCellHeight, width_, height_,
-                   [&](int x0, int y0, int x1, int y1) {
-                     for (int y = y0; y < y1; ++y) {
-                       std::fill_n(pixels_.begin() + std::size_t(y) * width_ + x0, x1 - x0, 0u);
-                     }
-                   });
+  // The pixels were cleared band by band as each was composited.
   std::fill(dirty_.begin(), dirty_.end(), std::uint8_t(0));
   anyDirty_ = false;
   boxX0_ = boxX1_ = 0;
 }
 
 void PixelCanvas::layOver(const PixelCanvas& other) {
-  if (width_ != other.width_ || height_ != other.height_) {
+  if (width_ != other.width_ || height_ != other.height_ || bufferRows_ != other.bufferRows_) {
     width_ = other.width_;
     height_ = other.height_;
-    pixels_.assign(std::size_t(width_) * height_, 0);
+    bufferRows_ = other.bufferRows_;
+    pixels_.assign(std::size_t(width_) * bufferRows_, 0);
     cellColumns_ = other.cellColumns_;
     cellRows_ = other.cellRows_;
     dirty_.assign(std::size_t(cellColumns_) * cellRows_, 0);
@@ -230,6 +241,7 @@ void PixelCanvas::layOver(const PixelCanvas& other) {
   deviceScale_ = other.deviceScale_;
   originX_ = other.originX_;
   originY_ = other.originY_;
+  bandTop_ = other.bandTop_;
   active_ = true;
 }
 
@@ -254,19 +266,23 @@ inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t
 bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, double rx0, double ry0, double rx1,
                             double ry1, double opacity) {
   if (!(opacity < 1)) return drawImage(image, m, rx0, ry0, rx1, ry1);
-  if (!active_) return false;
+  const std::size_t before = shapes_.size();
+  if (!drawImage(image, m, rx0, ry0, rx1, ry1)) return false;
+  if (shapes_.size() > before) shapes_.back().opacity = std::clamp(opacity, 0.0, 1.0);
+  return true;
+}
+
+void PixelCanvas::rasterFadedPicture(const Shape& picture, int r0, int r1) {
   // Drawn alone first, so that each pixel is sampled as at full opacity, then scaled and laid over.
   if (!faded_) faded_ = std::make_unique<PixelCanvas>();
   PixelCanvas& f = *faded_;
   f.layOver(*this);
-  const bool drawn = f.drawImage(image, m, rx0, ry0, rx1, ry1);
+  f.rasterPicture(picture, r0, r1);
   f.active_ = false;
-  if (!drawn) return false;
-  const std::uint32_t a = std::uint32_t(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+  const std::uint32_t a = std::uint32_t(std::lround(picture.opacity * 255));
   if (f.boxX0_ < f.boxX1_) {
     for (int y = f.boxY0_; y < f.boxY1_; ++y) {
-      const std::size_t row = std::size_t(y) * width_ + f.boxX0_;
-      fadeOverRow(pixels_.data() + row, f.pixels_.data() + row, f.boxX1_ - f.boxX0_, a);
+      fadeOverRow(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_, a);
     }
     markDirty(f.boxX0_, f.boxY0_, f.boxX1_, f.boxY1_);
     // The scratch is clear again; its marks go with it.
@@ -277,32 +293,74 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     f.boxX0_ = f.boxX1_ = 0;
   }
   f.anyDirty_ = false;
-  return true;
 }
 
 void PixelCanvas::finish(cairo_t* cr) {
   if (!active_) return;
   active_ = false;
-  if (!anyDirty_) return;
-  cairo_surface_mark_dirty(surface_);
+  if (shapes_.empty()) return;
   cairo_save(cr);
   // Canvas pixels map one to one onto target pixels: Cairo copies them without resampling.
   cairo_identity_matrix(cr);
   cairo_translate(cr, originX_, originY_);
   cairo_scale(cr, 1 / deviceScale_, 1 / deviceScale_);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_set_source_surface(cr, surface_, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   // The rectangles never overlap: each pixel is composited once whatever the fill rule.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  cairo_new_path(cr);
-  forEachDirtyRect(dirty_, cellColumns_, cellRows_, kCellWidth, kCellHeight, width_, height_,
-                   [&](int x0, int y0, int x1, int y1) { cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0); });
-  cairo_fill(cr);
+  for (int r0 = 0; r0 < height_; r0 += bufferRows_) {
+    const int r1 = std::min(height_, r0 + bufferRows_);
+    bandTop_ = r0;
+    bool drawn = false;
+    for (const Shape& shape : shapes_) {
+      if (shape.y1 <= r0 || shape.y0 >= r1) continue;
+      drawn = true;
+      switch (shape.kind) {
+        case Shape::Kind::Line:
+          rasterLine(shape, r0, r1);
+          break;
+        case Shape::Kind::Polygon:
+          rasterPolygon(shape, r0, r1);
+          break;
+        case Shape::Kind::Picture:
+          if (shape.opacity < 1) {
+            rasterFadedPicture(shape, r0, r1);
+          } else {
+            rasterPicture(shape, r0, r1);
+          }
+          break;
+      }
+    }
+    if (drawn) compositeRows(cr, r0, r1);
+  }
   cairo_restore(cr);
-  cairo_surface_flush(surface_);
-  // Leave the canvas transparent for the next frame.
+  bandTop_ = 0;
+  dropShapes();
+  // Each band was cleared as it went: the canvas is transparent for the next frame.
   clearDirty();
+}
+
+void PixelCanvas::compositeRows(cairo_t* cr, int r0, int r1) {
+  if (!anyDirty_) return;
+  const int c0 = r0 / kCellHeight, c1 = (r1 + kCellHeight - 1) / kCellHeight;
+  cairo_surface_mark_dirty_rectangle(surface_, 0, 0, width_, r1 - r0);
+  cairo_set_source_surface(cr, surface_, 0, r0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_new_path(cr);
+  bool any = false;
+  forEachDirtyRect(dirty_, cellColumns_, c0, c1, kCellWidth, kCellHeight, width_, height_,
+                   [&](int x0, int y0, int x1, int y1) {
+                     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+                     any = true;
+                   });
+  if (!any) return;
+  cairo_fill(cr);
+  cairo_surface_flush(surface_);
+  forEachDirtyRect(dirty_, cellColumns_, c0, c1, kCellWidth, kCellHeight, width_, height_,
+                   [&](int x0, int y0, int x1, int y1) {
+                     for (int y = y0; y < y1; ++y) std::fill_n(rowAt(y) + x0, x1 - x0, 0u);
+                   });
+  std::fill(dirty_.begin() + std::size_t(c0) * cellColumns_, dirty_.begin() + std::size_t(c1) * cellColumns_,
+            std::uint8_t(0));
 }
 
 void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius, std::uint32_t outerArgb,
@@ -328,9 +386,6 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   if (pts.empty()) return;
   if (pts.size() == 1) pts.push_back(pts[0]);  // a dot
 
-  // The scratch covers only the line's box, laid out row by row in it: a short line then works in
-  // memory that stays in the cache from one line to the next, where a canvas-sized scratch would
-  // be fetched afresh for most pixels.
   double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
   for (const Point& p : pts) {
     minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
@@ -340,17 +395,41 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   const int sy0 = int(std::max(0.0, std::floor(minY - reach)));
   const int sy1 = int(std::min(double(height_), std::ceil(maxY + reach)));
   if (sx0 >= sx1 || sy0 >= sy1) return;
+  Shape line{Shape::Kind::Line, sy0, sy1, points_.size(), pts.size()};
+  line.outerRadius = outer ? outerRadius : 0;
+  line.outerArgb = outerArgb;
+  line.innerRadius = inner ? innerRadius : 0;
+  line.innerArgb = innerArgb;
+  points_.insert(points_.end(), pts.begin(), pts.end());
+  shapes_.push_back(line);
+}
+
+void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
+  const Point* pts = points_.data() + line.first;
+  const std::size_t count = line.count;
+  const double outerRadius = line.outerRadius, innerRadius = line.innerRadius;
+  const std::uint32_t outerArgb = line.outerArgb, innerArgb = line.innerArgb;
+  const bool outer = outerRadius > 0, inner = innerRadius > 0;
+  const double reach = std::max(outerRadius, innerRadius) + 0.5;
+
+  // The scratch covers only the line's box within the band, laid out row by row in it: a short
+  // line then works in memory that stays in the cache from one line to the next, where a
+  // canvas-sized scratch would be fetched afresh for most pixels.
+  double minX = INFINITY, maxX = -INFINITY;
+  for (std::size_t i = 0; i < count; ++i) minX = std::min(minX, pts[i].x), maxX = std::max(maxX, pts[i].x);
+  const int sx0 = int(std::max(0.0, std::floor(minX - reach)));
+  const int sx1 = int(std::min(double(width_), std::ceil(maxX + reach)));
+  const int sy0 = std::max(line.y0, r0), sy1 = std::min(line.y1, r1);
+  if (sx0 >= sx1 || sy0 >= sy1) return;
   const std::size_t sw = std::size_t(sx1 - sx0);
   if (distance_.size() < sw * std::size_t(sy1 - sy0)) distance_.resize(sw * std::size_t(sy1 - sy0), kFar);
   auto scratch = [&](int y, int x) { return distance_.data() + std::size_t(y - sy0) * sw + std::size_t(x - sx0); };
 
   // First the nearest distance of every pixel to the line's axis, so that where the line's own
   // segments overlap (joins, crossings) it is painted once, as Cairo's stroke is.
-  struct Span {
-    int y, x0, x1;
-  };
-  std::vector<Span> spans;
-  for (std::size_t i = 1; i < pts.size(); ++i) {
+  std::vector<Span>& spans = spans_;
+  spans.clear();
+  for (std::size_t i = 1; i < count; ++i) {
     Point a = pts[i - 1], b = pts[i];
     // Only the part within `reach` of the canvas can colour a pixel of it, and the nearest point of
     // the segment to any pixel it colours lies on that part: clipped to it, the numbers stay small.
@@ -360,8 +439,8 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
     const double invLen2 = len2 > 0 ? 1 / len2 : 0;  // a dot: every pixel measures from a
     const int bx0 = int(std::max(0.0, std::floor(std::min(a.x, b.x) - reach)));
     const int bx1 = int(std::min(double(width_), std::ceil(std::max(a.x, b.x) + reach)));
-    const int by0 = int(std::max(0.0, std::floor(std::min(a.y, b.y) - reach)));
-    const int by1 = int(std::min(double(height_), std::ceil(std::max(a.y, b.y) + reach)));
+    const int by0 = std::max(sy0, int(std::floor(std::min(a.y, b.y) - reach)));
+    const int by1 = std::min(sy1, int(std::ceil(std::max(a.y, b.y) + reach)));
     if (bx0 >= bx1 || by0 >= by1) continue;
     const double halfSpan = std::abs(dy) > 1e-9 ? reach * std::sqrt(len2) / std::abs(dy) : 0;
     int band = -1, bandX0 = 0, bandX1 = 0;
@@ -463,7 +542,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
 #endif
   for (const Span& s : spans) {
     float* cell = scratch(s.y, s.x0);
-    std::uint32_t* out = pixels_.data() + std::size_t(s.y) * width_;
+    std::uint32_t* out = rowAt(s.y);
     int x = s.x0;
 #if PLATFORM_MAP_SSE2
     for (; x + 4 <= s.x1; x += 4, cell += 4) {
@@ -489,10 +568,12 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
 
 namespace {
 
-// Adds the segment (x0, y0)→(x1, y1), its x within [0, w], to the accumulation rows: each pixel of
-// a row gets the change of the covered area that the segment makes from the pixel before, signed by
-// the segment's direction; summed along the row, the changes give each pixel's coverage.
-void accumulate(float* area, std::size_t stride, int rows, double w, double x0, double y0, double x1, double y1) {
+// Adds the segment (x0, y0)→(x1, y1), its x within [0, w], to the accumulation rows [first, rows)
+// (`area` holding row `first` first): each pixel of a row gets the change of the covered area that
+// the segment makes from the pixel before, signed by the segment's direction; summed along the
+// row, the changes give each pixel's coverage.
+void accumulate(float* area, std::size_t stride, int first, int rows, double w, double x0, double y0, double x1,
+                double y1) {
   if (y0 == y1) return;
   double dir = 1;
   if (y0 > y1) {
@@ -500,13 +581,13 @@ void accumulate(float* area, std::size_t stride, int rows, double w, double x0, 
     dir = -1;
   }
   const double dxdy = (x1 - x0) / (y1 - y0);
-  const int r0 = std::max(0, int(std::floor(y0))), r1 = std::min(rows, int(std::ceil(y1)));
+  const int r0 = std::max(first, int(std::floor(y0))), r1 = std::min(rows, int(std::ceil(y1)));
   for (int r = r0; r < r1; ++r) {
     const double top = std::max(double(r), y0), bottom = std::min(double(r + 1), y1);
     const double dy = bottom - top;
     if (!(dy > 0)) continue;
     const double xa = std::clamp(x0 + (top - y0) * dxdy, 0.0, w), xb = std::clamp(x0 + (bottom - y0) * dxdy, 0.0, w);
-    float* row = area + std::size_t(r) * stride;
+    float* row = area + std::size_t(r - first) * stride;
     const double d = dy * dir;
     const double lo = std::min(xa, xb), hi = std::max(xa, xb);
     const int i0 = int(std::floor(lo)), i1 = int(std::ceil(hi));
@@ -547,15 +628,30 @@ void PixelCanvas::fillPolygon(const std::vector<Point>& input, std::uint32_t arg
   const int bx0 = int(std::max(0.0, std::floor(minX))), bx1 = int(std::min(double(width_), std::ceil(maxX)));
   const int by0 = int(std::max(0.0, std::floor(minY))), by1 = int(std::min(double(height_), std::ceil(maxY)));
   if (bx0 >= bx1 || by0 >= by1) return;
-  const int bw = bx1 - bx0, bh = by1 - by0;
+  Shape polygon{Shape::Kind::Polygon, by0, by1, points_.size(), input.size()};
+  polygon.outerArgb = argb;
+  polygon.x0 = bx0, polygon.x1 = bx1;
+  points_.insert(points_.end(), input.begin(), input.end());
+  shapes_.push_back(polygon);
+}
+
+void PixelCanvas::rasterPolygon(const Shape& polygon, int r0, int r1) {
+  const Point* input = points_.data() + polygon.first;
+  const std::size_t count = polygon.count;
+  const std::uint32_t argb = polygon.outerArgb;
+  const int bx0 = polygon.x0, bx1 = polygon.x1, by0 = polygon.y0;
+  // The rows of the box within the band, counted from the box's top.
+  const int top = std::max(r0, polygon.y0) - by0, bottom = std::min(r1, polygon.y1) - by0;
+  if (top >= bottom) return;
+  const int bw = bx1 - bx0;
   const std::size_t stride = std::size_t(bw) + 2;  // room for the change just past the last pixel
-  area_.assign(stride * bh, 0.0f);
+  area_.assign(stride * std::size_t(bottom - top), 0.0f);
   // The box's left and right edges cut each edge of the polygon: the parts beyond them are laid
   // along them, where they still cover (to the left) or no longer matter (to the right).
   const double w = bw;
-  for (std::size_t i = 0; i < input.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const Point a = input[i] - Point{double(bx0), double(by0)};
-    const Point b = input[(i + 1) % input.size()] - Point{double(bx0), double(by0)};
+    const Point b = input[(i + 1) % count] - Point{double(bx0), double(by0)};
     double cuts[4] = {0, 1, 1, 1};
     int n = 1;
     for (double edge : {0.0, w}) {
@@ -566,14 +662,14 @@ void PixelCanvas::fillPolygon(const std::vector<Point>& input, std::uint32_t arg
     for (int k = 0; k + 1 < n; ++k) {
       const double t0 = cuts[k], t1 = cuts[k + 1];
       if (!(t1 > t0)) continue;
-      accumulate(area_.data(), stride, bh, w, std::clamp(a.x + (b.x - a.x) * t0, 0.0, w), a.y + (b.y - a.y) * t0,
+      accumulate(area_.data(), stride, top, bottom, w, std::clamp(a.x + (b.x - a.x) * t0, 0.0, w), a.y + (b.y - a.y) * t0,
                  std::clamp(a.x + (b.x - a.x) * t1, 0.0, w), a.y + (b.y - a.y) * t1);
     }
   }
   const std::uint32_t colour = premultiply(argb);
-  for (int y = 0; y < bh; ++y) {
-    const float* row = area_.data() + std::size_t(y) * stride;
-    std::uint32_t* out = pixels_.data() + std::size_t(by0 + y) * width_ + bx0;
+  for (int y = top; y < bottom; ++y) {
+    const float* row = area_.data() + std::size_t(y - top) * stride;
+    std::uint32_t* out = rowAt(by0 + y) + bx0;
     float sum = 0;
     int first = -1, last = -1;
     for (int x = 0; x < bw;) {
@@ -636,10 +732,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   if (!std::isfinite(det) || std::abs(det) < 1e-12) return false;
   cairo_surface_flush(image);
   const int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image) / 4;
-  const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
-  if (!src || iw <= 0 || ih <= 0) return false;
-  const std::uint32_t alphaFill = format == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
+  if (!cairo_image_surface_get_data(image) || iw <= 0 || ih <= 0) return false;
 
   // The image rectangle's corners in canvas pixels bound the rows to visit.
   cairo_matrix_t inv = m;
@@ -652,6 +745,26 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   const int y0 = int(std::max(0.0, std::floor(minY))), y1 = int(std::min(double(height_), std::ceil(maxY)));
   const int cx0 = int(std::max(0.0, std::floor(minX))), cx1 = int(std::min(double(width_), std::ceil(maxX)));
   if (y0 >= y1 || cx0 >= cx1) return true;
+  Shape picture{Shape::Kind::Picture, y0, y1};
+  picture.image = cairo_surface_reference(image);
+  picture.toImage = m;
+  picture.rx0 = rx0, picture.ry0 = ry0, picture.rx1 = rx1, picture.ry1 = ry1;
+  picture.x0 = cx0, picture.x1 = cx1;
+  shapes_.push_back(picture);
+  return true;
+}
+
+void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
+  cairo_surface_t* image = picture.image;
+  const cairo_matrix_t& m = picture.toImage;
+  const double rx0 = picture.rx0, ry0 = picture.ry0, rx1 = picture.rx1, ry1 = picture.ry1;
+  const int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image) / 4;
+  const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
+  const std::uint32_t alphaFill = cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
+  const int y0 = std::max(picture.y0, r0), y1 = std::min(picture.y1, r1);
+  const int cx0 = picture.x0, cx1 = picture.x1;
+  if (y0 >= y1) return;
 
   auto texel = [&](int x, int y) {
     x = std::clamp(x, 0, iw - 1);
@@ -669,7 +782,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
       narrow(m.x0, 1, rx0, rx1, from, to);
       narrow(yc + m.y0, 0, ry0, ry1, from, to);
       if (from >= to) continue;
-      std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
+      std::uint32_t* out = rowAt(y);
       const std::uint32_t* in = src + std::size_t(y + int(m.y0)) * stride + int(m.x0);
       overRow(out + int(from), in + int(from), int(to) - int(from), alphaFill);
       continue;
@@ -680,7 +793,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     narrow(ua, m.xx, rx0, rx1, from, to);
     narrow(va, m.yx, ry0, ry1, from, to);
     if (from >= to) continue;
-    std::uint32_t* out = pixels_.data() + std::size_t(y) * width_;
+    std::uint32_t* out = rowAt(y);
     // Texel centres sit at half-integers; positions step in 16.16 fixed point along the row,
     // offset by 1 so that they stay positive down to the padded edge.
     const double u0 = m.xx * (from + 0.5) + ua - 0.5 + 1, v0 = m.yx * (from + 0.5) + va - 0.5 + 1;
@@ -717,7 +830,6 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
     for (; x < end; ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
   }
   markDirty(cx0, y0, cx1, y1);
-  return true;
 }
 
 }  // namespace platform::map

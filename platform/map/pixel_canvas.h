@@ -7,9 +7,16 @@
 // pixel space and then composites it over the context once, as one pixel-aligned copy that Cairo
 // does at memory speed and that honours the context's clip, group and device scale.
 //
+// What is drawn between begin() and finish() is noted, and made into pixels at finish(), in bands
+// of rows a few dozen high, each composited as soon as it is done: every shape drawn is visited once
+// a band it touches, so the band's pixels stay in the processor's cache from the tiles to the last
+// marker instead of being fetched from memory again for each layer. Each pixel comes out as if the
+// shapes were drawn one after another over the whole canvas.
+//
 // The canvas works only where the user-to-device transform is an unturned, uniform scale (plus any
 // translation); elsewhere begin() says no and the caller draws through Cairo. Main thread only;
-// one canvas may be reused frame after frame (it keeps its memory).
+// one canvas may be reused frame after frame (it keeps its memory). A picture drawn is held (its
+// reference taken) until finish() or the next begin(), and must not change in between.
 
 #include <cairo.h>
 
@@ -33,6 +40,9 @@ class PixelCanvas {
   bool begin(cairo_t* cr);
   // Composites what was drawn since begin() over the context (operator OVER) and forgets it.
   void finish(cairo_t* cr);
+  // The rows made into pixels together at finish() (rounded down to a multiple of 4, at least 4).
+  // The pixels do not depend on it: it trades the cache for the visits to each shape.
+  void setBandHeight(int rows);
 
   // Between a successful begin() and finish().
   bool active() const { return active_; }
@@ -73,14 +83,39 @@ class PixelCanvas {
   // Drawing marks the cells it may touch; finish() composites and clears only those, so a canvas
   // with a few lines or markers on it costs in proportion to what was drawn, not to the screen.
   static constexpr int kCellWidth = 32, kCellHeight = 4;
+  static constexpr int kDefaultBandRows = 32;
   void markDirty(int x0, int y0, int x1, int y1);
   void clearDirty();
+
+  // One shape drawn, to be made into pixels at finish(); rows [y0, y1) are all it may touch.
+  struct Shape {
+    enum class Kind : std::uint8_t { Line, Polygon, Picture } kind;
+    int y0 = 0, y1 = 0;
+    std::size_t first = 0, count = 0;  // its points in points_ (lines, polygons)
+    double outerRadius = 0, innerRadius = 0;
+    std::uint32_t outerArgb = 0, innerArgb = 0;  // a polygon's fill is outerArgb
+    cairo_surface_t* image = nullptr;            // a picture, referenced
+    cairo_matrix_t toImage{};
+    double rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0, opacity = 1;
+    int x0 = 0, x1 = 0;  // a picture's columns
+  };
+  void dropShapes();
+  // Makes rows [r0, r1) of one shape into pixels.
+  void rasterLine(const Shape& line, int r0, int r1);
+  void rasterPolygon(const Shape& polygon, int r0, int r1);
+  void rasterPicture(const Shape& picture, int r0, int r1);
+  void rasterFadedPicture(const Shape& picture, int r0, int r1);
+  // Composites and clears what rows [r0, r1) hold (r0 a multiple of kCellHeight).
+  void compositeRows(cairo_t* cr, int r0, int r1);
   // Lays this canvas, cleared, exactly over `other` (its size and mapping), without a context: a
   // scratch for pictures drawn at an opacity.
   void layOver(const PixelCanvas& other);
 
   cairo_surface_t* surface_ = nullptr;
-  std::vector<std::uint32_t> pixels_;  // premultiplied ARGB32, row stride width_
+  // Premultiplied ARGB32, row stride width_: the rows of the band in hand, from bandTop_.
+  std::vector<std::uint32_t> pixels_;
+  int bufferRows_ = 0, bandTop_ = 0;
+  std::uint32_t* rowAt(int y) { return pixels_.data() + std::size_t(y - bandTop_) * width_; }
   std::vector<float> area_;            // the polygon in hand: per pixel of its box, the change of
                                        // coverage from the pixel before (summed along each row)
   std::vector<float> distance_;        // squared distances over the box of the line in hand; +inf
@@ -96,6 +131,13 @@ class PixelCanvas {
   int boxX0_ = 0, boxY0_ = 0, boxX1_ = 0, boxY1_ = 0;
   bool active_ = false;
   std::unique_ptr<PixelCanvas> faded_;  // where a picture at an opacity is drawn first
+  std::vector<Shape> shapes_;           // drawn since begin(), in order
+  std::vector<Point> points_;           // the lines' and polygons' points, in canvas pixels
+  struct Span {
+    int y, x0, x1;
+  };
+  std::vector<Span> spans_;  // the rows of the line in hand
+  int bandRows_ = kDefaultBandRows;
 };
 
 // The canvas that the consecutive opaque layers of one map frame share (see paintMap), so that

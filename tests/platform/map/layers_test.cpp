@@ -463,6 +463,76 @@ TEST(PixelCanvas, ReusedCanvasShowsEachFrameExactly) {
   cairo_surface_destroy(clear);
 }
 
+// The canvas makes its pixels band by band; the height of the bands changes nothing: lines,
+// polygons and pictures (turned, translucent, at an opacity) crossing many bands, and one shape
+// drawn over another, come out the same to the bit with bands of 4 rows, of 12, of the default
+// and of the whole canvas. A band height that is no multiple of 4 rounds down.
+TEST(PixelCanvas, BandsOfAnyHeightMakeTheSamePixels) {
+  constexpr int kW = 301, kH = 203;
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30);
+  {
+    cairo_t* p = cairo_create(picture);
+    cairo_set_source_rgba(p, 0.9, 0.2, 0.1, 0.7);
+    cairo_arc(p, 20, 15, 12, 0, 2 * std::numbers::pi);
+    cairo_fill(p);
+    cairo_destroy(p);
+  }
+  cairo_surface_t* opaque = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 64, 64);
+  {
+    cairo_t* p = cairo_create(opaque);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 64, 64);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.1, 0.5, 0.9);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.9, 0.8, 0.1);
+    cairo_set_source(p, g);
+    cairo_paint(p);
+    cairo_pattern_destroy(g);
+    cairo_destroy(p);
+  }
+  auto draw = [&](PixelCanvas& canvas) {
+    cairo_matrix_t turned;  // canvas pixels → picture texels: 3.3 times larger, 37° round
+    cairo_matrix_init_translate(&turned, 150, 100);
+    cairo_matrix_rotate(&turned, 37 * std::numbers::pi / 180);
+    cairo_matrix_scale(&turned, 3.3, 3.3);
+    cairo_matrix_translate(&turned, -32, -32);
+    cairo_matrix_invert(&turned);
+    EXPECT_TRUE(canvas.drawImage(opaque, turned, 0, 0, 64, 64));
+    canvas.fillPolygon({{20, 5}, {280, 40}, {150, 198}, {60, 120}}, 0x802196F3);
+    canvas.strokeLine({{3, 197}, {120, 2}, {298, 150}, {10, 100}}, 5.5, 0xFF000000, 3.5, 0xC0E040FB);
+    cairo_matrix_t shifted;
+    cairo_matrix_init_translate(&shifted, -200.25, -60.5);
+    EXPECT_TRUE(canvas.drawImage(picture, shifted, 0, 0, 40, 30, 0.6));
+    cairo_matrix_t steep = turned;
+    cairo_matrix_rotate(&steep, 1.2);
+    EXPECT_TRUE(canvas.drawImage(picture, steep, 0, 0, 40, 30));
+  };
+  auto paint = [&](int band) {
+    auto canvas = std::make_unique<Canvas>(kW, kH);
+    setSourceArgb(canvas->cr(), 0xFF203040);
+    cairo_paint(canvas->cr());
+    PixelCanvas pc;
+    pc.setBandHeight(band);
+    EXPECT_TRUE(pc.begin(canvas->cr()));
+    draw(pc);
+    pc.finish(canvas->cr());
+    return canvas;
+  };
+  auto whole = paint(kH + 1);
+  for (int band : {4, 13, 32}) {
+    SCOPED_TRACE(band);
+    auto banded = paint(band);
+    int differing = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) differing += banded->at(x, y) != whole->at(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+  // Something was drawn in every part of the canvas the shapes cover.
+  EXPECT_NE(whole->at(150, 100), 0xFF203040u);
+  EXPECT_NE(whole->at(10, 195), 0xFF203040u);
+  cairo_surface_destroy(picture);
+  cairo_surface_destroy(opaque);
+}
+
 // Pictures resampled by the canvas look as Cairo's bilinear filter paints them (edges padded),
 // pixel by pixel within rounding, over the whole of canvases whose rows end on every remainder of
 // four pixels and pictures turned, zoomed by fractions, translucent with clear patches, without
