@@ -144,6 +144,24 @@ bool PixelCanvas::begin(cairo_t* cr) {
       return false;
     }
   }
+  // An image target whose clip is just the canvas's rectangle takes the pixels straight from the
+  // band as each is done, composited and cleared in one pass instead of through Cairo.
+  target_ = nullptr;
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+      cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 && bx0 >= 0 && by0 >= 0 &&
+      bx1 <= cairo_image_surface_get_width(target) && by1 <= cairo_image_surface_get_height(target)) {
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const cairo_rectangle_t* r = clip->rectangles;
+    const bool box = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 && backendX(r->x) == bx0 &&
+                     backendY(r->y) == by0 && backendX(r->x + r->width) == bx1 && backendY(r->y + r->height) == by1;
+    cairo_rectangle_list_destroy(clip);
+    cairo_surface_flush(target);
+    if (unsigned char* data = cairo_image_surface_get_data(target); box && data) {
+      targetStride_ = cairo_image_surface_get_stride(target) / 4;
+      targetPixels_ = reinterpret_cast<std::uint32_t*>(data) + std::size_t(by0) * targetStride_ + std::size_t(bx0);
+      target_ = target;
+    }
+  }
   scale_ = dsx * m.xx;
   offsetX_ = dsx * m.x0 + dox - bx0;
   offsetY_ = dsy * m.y0 + doy - by0;
@@ -299,6 +317,9 @@ void PixelCanvas::finish(cairo_t* cr) {
   if (!active_) return;
   active_ = false;
   if (shapes_.empty()) return;
+  // Straight into the target's pixels only if nothing has put a group between since begin().
+  const bool direct = target_ && cairo_get_group_target(cr) == target_;
+  if (direct) cairo_surface_flush(target_);
   cairo_save(cr);
   // Canvas pixels map one to one onto target pixels: Cairo copies them without resampling.
   cairo_identity_matrix(cr);
@@ -330,9 +351,10 @@ void PixelCanvas::finish(cairo_t* cr) {
           break;
       }
     }
-    if (drawn) compositeRows(cr, r0, r1);
+    if (drawn) compositeRows(direct ? nullptr : cr, r0, r1);
   }
   cairo_restore(cr);
+  if (direct) cairo_surface_mark_dirty(target_);
   bandTop_ = 0;
   dropShapes();
   // Each band was cleared as it went: the canvas is transparent for the next frame.
@@ -342,6 +364,17 @@ void PixelCanvas::finish(cairo_t* cr) {
 void PixelCanvas::compositeRows(cairo_t* cr, int r0, int r1) {
   if (!anyDirty_) return;
   const int c0 = r0 / kCellHeight, c1 = (r1 + kCellHeight - 1) / kCellHeight;
+  if (!cr) {
+    forEachDirtyRect(dirty_, cellColumns_, c0, c1, kCellWidth, kCellHeight, width_, height_,
+                     [&](int x0, int y0, int x1, int y1) {
+                       for (int y = y0; y < y1; ++y) {
+                         compositeAndClear(targetPixels_ + std::size_t(y) * targetStride_ + x0, rowAt(y) + x0, x1 - x0);
+                       }
+                     });
+    std::fill(dirty_.begin() + std::size_t(c0) * cellColumns_, dirty_.begin() + std::size_t(c1) * cellColumns_,
+              std::uint8_t(0));
+    return;
+  }
   cairo_surface_mark_dirty_rectangle(surface_, 0, 0, width_, r1 - r0);
   cairo_set_source_surface(cr, surface_, 0, r0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

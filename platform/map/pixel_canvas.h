@@ -105,13 +105,19 @@ class PixelCanvas {
   void rasterPolygon(const Shape& polygon, int r0, int r1);
   void rasterPicture(const Shape& picture, int r0, int r1);
   void rasterFadedPicture(const Shape& picture, int r0, int r1);
-  // Composites and clears what rows [r0, r1) hold (r0 a multiple of kCellHeight).
+  // Composites and clears what rows [r0, r1) hold (r0 a multiple of kCellHeight): over the
+  // context, or with none straight into the target's pixels.
   void compositeRows(cairo_t* cr, int r0, int r1);
   // Lays this canvas, cleared, exactly over `other` (its size and mapping), without a context: a
   // scratch for pictures drawn at an opacity.
   void layOver(const PixelCanvas& other);
 
   cairo_surface_t* surface_ = nullptr;
+  // The image the canvas lies on when its pixels are written straight into it (else null), and
+  // the target pixel under canvas pixel (0, 0).
+  cairo_surface_t* target_ = nullptr;
+  std::uint32_t* targetPixels_ = nullptr;
+  std::size_t targetStride_ = 0;
   // Premultiplied ARGB32, row stride width_: the rows of the band in hand, from bandTop_.
   std::vector<std::uint32_t> pixels_;
   int bufferRows_ = 0, bandTop_ = 0;

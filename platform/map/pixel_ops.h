@@ -125,6 +125,23 @@ inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_
 #endif
 }
 
+// d[i] = s[i] OVER d[i] for n pixels, as over() does it, and s[i] cleared.
+inline void compositeAndClear(std::uint32_t* d, std::uint32_t* s, int n) {
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    __m128i* in = reinterpret_cast<__m128i*>(s + i);
+    over4(d + i, _mm_loadu_si128(in));
+    _mm_storeu_si128(in, zero);
+  }
+#endif
+  for (; i < n; ++i) {
+    over(d[i], s[i]);
+    s[i] = 0;
+  }
+}
+
 // A coordinate in 16.16 fixed point, rounded half away from zero.
 inline std::int64_t toFixed16(double v) {
   const double scaled = v * 65536;

@@ -533,6 +533,56 @@ TEST(PixelCanvas, BandsOfAnyHeightMakeTheSamePixels) {
   cairo_surface_destroy(opaque);
 }
 
+// On an image whose clip is the canvas's rectangle the canvas writes its pixels straight into the
+// image; elsewhere Cairo composites them. Both give the same pixels: on an image unclipped or
+// clipped to a rectangle, and (through Cairo) on an image clipped to two rectangles and on a
+// recording of the frame played back, translucent shapes over a background that is not opaque.
+TEST(PixelCanvas, WrittenStraightIntoAnImageAsCairoCompositesIt) {
+  constexpr int kW = 160, kH = 120;
+  auto frame = [](cairo_t* cr) {
+    cairo_set_source_rgba(cr, 0.2, 0.3, 0.4, 0.8);
+    cairo_paint(cr);
+    PixelCanvas canvas;
+    ASSERT_TRUE(canvas.begin(cr));
+    canvas.fillPolygon({{10, 10}, {150, 30}, {80, 110}}, 0x902196F3);
+    canvas.strokeLine({{0, 119}, {159, 0}}, 6, 0xC0000000, 3, 0xFFE040FB);
+    canvas.finish(cr);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::array<double, 4>> clip;  // rectangles; none: unclipped
+  };
+  const Case cases[] = {
+      {"unclipped", {}},
+      {"clipped to a rectangle", {{{20, 10, 100, 90}}}},
+      {"clipped to two rectangles", {{{0, 0, 60, 50}, {70, 40, 80, 70}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto clip = [&](cairo_t* cr) {
+      for (const auto& r : c.clip) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+      if (!c.clip.empty()) cairo_clip(cr);
+    };
+    Canvas straight(kW, kH), played(kW, kH);
+    clip(straight.cr());
+    frame(straight.cr());
+    const cairo_rectangle_t extents{0, 0, kW, kH};
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+    cairo_t* rc = cairo_create(recording);
+    clip(rc);
+    frame(rc);
+    cairo_destroy(rc);
+    cairo_set_source_surface(played.cr(), recording, 0, 0);
+    cairo_paint(played.cr());
+    cairo_surface_destroy(recording);
+    int differing = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) differing += straight.at(x, y) != played.at(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // Pictures resampled by the canvas look as Cairo's bilinear filter paints them (edges padded),
 // pixel by pixel within rounding, over the whole of canvases whose rows end on every remainder of
 // four pixels and pictures turned, zoomed by fractions, translucent with clear patches, without
