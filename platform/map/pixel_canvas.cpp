@@ -487,6 +487,9 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
         x1 = std::min(x1, int(std::ceil(xc + halfSpan)));
         if (x0 >= x1) continue;
       }
+      // In whole steps of four where the scratch allows: the few pixels more are measured as well
+      // (out of reach, or within it of another segment, and then painted once all the same).
+      x1 = std::min(sx1, x0 + ((x1 - x0 + 3) & ~3));
       float* cell = scratch(y, x0);
       const double py = yc - a.y;
       int x = x0;
