@@ -108,9 +108,8 @@ std::vector<MarkerClusterLayer::Placed> MarkerClusterLayer::placedMarkers(const 
 }
 
 void MarkerClusterLayer::paint(cairo_t* cr, const MapCamera& camera) {
-  canvas_.begin(cr);  // when it cannot, the markers go through Cairo
-  for (const auto& p : placedMarkers(camera)) paintMarker(cr, p.marker, camera, p.raster, canvas_);
-  canvas_.finish(cr);
+  LayerCanvas canvas(cr, canvas_);  // when it cannot begin, the markers go through Cairo
+  for (const auto& p : placedMarkers(camera)) paintMarker(cr, p.marker, camera, p.raster, canvas.get());
 }
 
 std::shared_ptr<MarkerGestures> MarkerClusterLayer::hitTest(Point screen, const MapCamera& camera) {

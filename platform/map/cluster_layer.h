@@ -47,6 +47,7 @@ class MarkerClusterLayer : public MapLayer {
   const std::vector<Cluster>& clustersAt(double zoom);
 
   void paint(cairo_t* cr, const MapCamera& camera) override;
+  bool drawsInSharedCanvas() const override { return true; }
   std::shared_ptr<MarkerGestures> hitTest(Point screen, const MapCamera& camera) override;
 
   // Zooms the camera to the cluster's markers, or spreads them when that cannot separate them.

@@ -7,6 +7,7 @@
 #include "platform/map/clip.h"
 #include "platform/map/pixel_ops.h"
 #include "platform/map/resample.h"
+#include "platform/map/resample_scaled.h"
 
 namespace platform::map {
 
@@ -853,7 +854,9 @@ void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
     int runEnd = end;
     while (runEnd > x && !inside(fu + (runEnd - 1 - x) * du, fv + (runEnd - 1 - x) * dv)) --runEnd;
     if (x < runEnd) {
-      const int done = resampleRun({src, stride, iw, ih, alphaFill != 0}, fu, fv, du, dv, out + x, runEnd - x);
+      const ResampleSource source{src, stride, iw, ih, alphaFill != 0};
+      const int done = dv == 0 ? resampleRowRun(source, fu, fv, du, out + x, runEnd - x, columns_)
+                               : resampleRun(source, fu, fv, du, dv, out + x, runEnd - x);
       x += done, fu += done * du, fv += done * dv;
     }
     for (; x < runEnd; ++x, fu += du, fv += dv) {

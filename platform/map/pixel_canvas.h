@@ -144,6 +144,7 @@ class PixelCanvas {
   };
   std::vector<Span> spans_;  // the rows of the line in hand
   int bandRows_ = kDefaultBandRows;
+  std::vector<std::uint64_t> columns_;  // a picture row pair mixed down, column by column
 };
 
 // The canvas that the consecutive opaque layers of one map frame share (see paintMap), so that
