@@ -264,24 +264,6 @@ void PixelCanvas::layOver(const PixelCanvas& other) {
   active_ = true;
 }
 
-namespace {
-
-// d[i] = s[i]·a OVER d[i] for n pixels (a 0..255, each channel rounded as over() does, and as
-// Cairo's paint with an alpha), and s[i] cleared.
-inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t a) {
-  for (int i = 0; i < n; ++i) {
-    const std::uint32_t c = s[i];
-    if (c == 0) continue;
-    const std::uint32_t ag = ((c >> 8) & 0x00FF00FF) * a + 0x00800080;
-    const std::uint32_t rb = (c & 0x00FF00FF) * a + 0x00800080;
-    over(d[i], (((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF) << 8 |
-                   (((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF));
-    s[i] = 0;
-  }
-}
-
-}  // namespace
-
 bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, double rx0, double ry0, double rx1,
                             double ry1, double opacity) {
   if (!(opacity < 1)) return drawImage(image, m, rx0, ry0, rx1, ry1);
@@ -812,18 +794,20 @@ void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
   const bool shift = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) &&
                      m.y0 == std::floor(m.y0) && rx0 >= 0 && ry0 >= 0 && rx1 <= iw && ry1 <= ih;
   const std::int64_t du = toFixed16(m.xx), dv = toFixed16(m.yx);  // a pixel's step along a row
+  if (shift) {
+    // The same columns on every row, and the rows whose centres fall in [ry0, ry1).
+    double from = cx0, to = cx1, top = y0, bottom = y1;
+    narrow(m.x0, 1, rx0, rx1, from, to);
+    narrow(m.y0, 1, ry0, ry1, top, bottom);
+    for (int y = int(top); y < int(bottom) && from < to; ++y) {
+      const std::uint32_t* in = src + std::size_t(y + int(m.y0)) * stride + int(m.x0);
+      overRow(rowAt(y) + int(from), in + int(from), int(to) - int(from), alphaFill);
+    }
+    markDirty(cx0, y0, cx1, y1);
+    return;
+  }
   for (int y = y0; y < y1; ++y) {
     const double yc = y + 0.5;
-    if (shift) {
-      double from = cx0, to = cx1;
-      narrow(m.x0, 1, rx0, rx1, from, to);
-      narrow(yc + m.y0, 0, ry0, ry1, from, to);
-      if (from >= to) continue;
-      std::uint32_t* out = rowAt(y);
-      const std::uint32_t* in = src + std::size_t(y + int(m.y0)) * stride + int(m.x0);
-      overRow(out + int(from), in + int(from), int(to) - int(from), alphaFill);
-      continue;
-    }
     // u(x) = m.xx·(x + 0.5) + (m.xy·yc + m.x0), likewise v.
     const double ua = m.xy * yc + m.x0, va = m.yy * yc + m.y0;
     double from = cx0, to = cx1;

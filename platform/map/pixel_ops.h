@@ -142,6 +142,35 @@ inline void compositeAndClear(std::uint32_t* d, std::uint32_t* s, int n) {
   }
 }
 
+// d[i] = s[i]·a OVER d[i] for n pixels (a 0..255, each channel rounded as over() does, and as
+// Cairo's paint with an alpha), and s[i] cleared.
+inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t a) {
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), k = _mm_set1_epi16(short(a));
+  auto fade = [&](__m128i channels) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    __m128i* in = reinterpret_cast<__m128i*>(s + i);
+    const __m128i c = _mm_loadu_si128(in);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF) continue;
+    over4(d + i, _mm_packus_epi16(fade(_mm_unpacklo_epi8(c, zero)), fade(_mm_unpackhi_epi8(c, zero))));
+    _mm_storeu_si128(in, zero);
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t c = s[i];
+    if (c == 0) continue;
+    const std::uint32_t ag = ((c >> 8) & 0x00FF00FF) * a + 0x00800080;
+    const std::uint32_t rb = (c & 0x00FF00FF) * a + 0x00800080;
+    over(d[i], (((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF) << 8 |
+                   (((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF));
+    s[i] = 0;
+  }
+}
+
 // A coordinate in 16.16 fixed point, rounded half away from zero.
 inline std::int64_t toFixed16(double v) {
   const double scaled = v * 65536;

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/map/pixel_ops.h"
+
+using namespace platform::map;
+
+namespace {
+
+// Premultiplied pixels: clear, opaque and translucent ones mixed, and runs of clear ones.
+std::vector<std::uint32_t> row(int n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t kind = rng() % 4;
+    const std::uint32_t a = kind == 0 || (i / 8) % 3 == 1 ? 0 : kind == 1 ? 0xFF : rng() & 0xFF;
+    auto channel = [&] { return a ? std::uint32_t(rng() % (a + 1)) : 0u; };
+    out[std::size_t(i)] = a ? a << 24 | channel() << 16 | channel() << 8 | channel() : 0;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The row operations that go four pixels at a time give, to the bit, what one pixel at a time
+// gives (over(), and the faded colour as the canvas rounds it), and leave their source clear:
+// rows of every remainder of four, at opacities from none to full.
+TEST(PixelRows, FourAtATimeAsOneAtATime) {
+  for (int n : {1, 3, 4, 7, 64, 133}) {
+    for (std::uint32_t a : {0u, 1u, 77u, 128u, 254u, 255u}) {
+      SCOPED_TRACE(testing::Message() << n << " pixels at " << a);
+      const std::vector<std::uint32_t> under = row(n, 3), source = row(n, 9);
+      std::vector<std::uint32_t> faded = under, fadedSource = source, composited = under, compositedSource = source;
+      pixels::fadeOverRow(faded.data(), fadedSource.data(), n, a);
+      pixels::compositeAndClear(composited.data(), compositedSource.data(), n);
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t c = source[std::size_t(i)];
+        std::uint32_t fadedOne = under[std::size_t(i)], compositedOne = under[std::size_t(i)];
+        std::uint32_t scaled = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const std::uint32_t t = ((c >> shift) & 0xFF) * a + 0x80;
+          scaled |= ((t + (t >> 8)) >> 8) << shift;
+        }
+        if (c) pixels::over(fadedOne, scaled);
+        pixels::over(compositedOne, c);
+        ASSERT_EQ(faded[std::size_t(i)], fadedOne) << "pixel " << i;
+        ASSERT_EQ(composited[std::size_t(i)], compositedOne) << "pixel " << i;
+        ASSERT_EQ(fadedSource[std::size_t(i)], 0u);
+        ASSERT_EQ(compositedSource[std::size_t(i)], 0u);
+      }
+    }
+  }
+}
