@@ -447,6 +447,8 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
   spans.clear();
   for (std::size_t i = 1; i < count; ++i) {
     Point a = pts[i - 1], b = pts[i];
+    // A segment wholly above or below the band has no row in it.
+    if (std::max(a.y, b.y) + reach < sy0 || std::min(a.y, b.y) - reach >= sy1) continue;
     // Only the part within `reach` of the canvas can colour a pixel of it, and the nearest point of
     // the segment to any pixel it colours lies on that part: clipped to it, the numbers stay small.
     if (!clipSegment(a, b, {-reach, -reach, width_ + reach, height_ + reach})) continue;
