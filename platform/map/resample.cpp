@@ -9,8 +9,26 @@ namespace platform::map {
 
 using namespace pixels;
 
+bool resampleHasAvx2() {
+#if PLATFORM_MAP_AVX2
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
 int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                 std::uint32_t* out, int count) {
+  return resampleHasAvx2() ? resampleRunAvx2(source, fu, fv, du, dv, out, count)
+              : resampleRunSse2(source, fu, fv, du, dv, out, count);
+}
+
+int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
+                    std::int64_t dv, std::uint32_t* out, int count) {
 #if PLATFORM_MAP_SSE2
   // Four pixels at a time. Their positions move in 32-bit lanes: inside the picture they are
   // below 2^31, and texel offsets (column + row · stride) come from one multiply-add of 16-bit

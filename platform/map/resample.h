@@ -4,6 +4,12 @@
 
 #include <cstdint>
 
+// x86-64 builds carry an eight-pixel run beside the four-pixel one, compiled for AVX2 function by
+// function and taken only where the processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLATFORM_MAP_AVX2 1
+#endif
+
 namespace platform::map {
 
 struct ResampleSource {
@@ -20,5 +26,14 @@ struct ResampleSource {
 // one pixel at a time, with the same arithmetic.
 int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                 std::uint32_t* out, int count);
+
+// The runs that resampleRun chooses between, for tests that hold them to each other: four pixels a
+// step (SSE2), and eight a step then one of four (AVX2; call it only where resampleHasAvx2()).
+// resampleRun takes the eight-pixel run where the processor has AVX2.
+int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
+                    std::int64_t dv, std::uint32_t* out, int count);
+int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
+                    std::int64_t dv, std::uint32_t* out, int count);
+bool resampleHasAvx2();
 
 }  // namespace platform::map

@@ -1,0 +1,140 @@
+// The resampling run eight pixels a step, in AVX2. Only these functions are compiled for AVX2 (the
+// program as a whole still runs on any x86-64); resampleRun takes them where the processor has it.
+// The arithmetic is the four-pixel run's, lane for lane: each 256-bit register holds two pixels,
+// one in each 128-bit half, mixed and laid OVER exactly as bilinearQuad and over4 do it.
+
+#include "platform/map/resample.h"
+
+#if PLATFORM_MAP_AVX2
+
+#include <immintrin.h>
+
+#include <cstdlib>
+
+#include "platform/map/pixel_ops.h"
+
+#define PLATFORM_MAP_TARGET_AVX2 __attribute__((target("avx2")))
+
+namespace platform::map {
+
+namespace {
+
+using pixels::kWeightBits;
+using pixels::kWeightOne;
+
+// weightPairs of eight positions.
+PLATFORM_MAP_TARGET_AVX2 inline __m256i weightPairs8(__m256i positions) {
+  const __m256i w =
+      _mm256_and_si256(_mm256_srli_epi32(positions, 16 - kWeightBits), _mm256_set1_epi32(kWeightOne - 1));
+  return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), w), _mm256_slli_epi32(w, 16));
+}
+
+// bilinearQuad of two pixels, one in each half.
+PLATFORM_MAP_TARGET_AVX2 inline __m256i bilinearQuad2(__m256i quads, __m256i wy, __m256i wx) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i left = _mm256_madd_epi16(_mm256_unpacklo_epi8(quads, zero), wy);
+  const __m256i right = _mm256_madd_epi16(_mm256_unpackhi_epi8(quads, zero), wy);
+  const __m256i across = _mm256_madd_epi16(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), wx);
+  return _mm256_srli_epi32(across, 2 * kWeightBits);
+}
+
+// over4 of eight pixels.
+PLATFORM_MAP_TARGET_AVX2 inline void over8(std::uint32_t* d, __m256i c) {
+  if (_mm256_testz_si256(c, c)) return;
+  __m256i* out = reinterpret_cast<__m256i*>(d);
+  if (_mm256_testc_si256(c, _mm256_set1_epi32(int(0xFF000000u)))) {
+    _mm256_storeu_si256(out, c);
+    return;
+  }
+  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(255), half = _mm256_set1_epi16(0x80);
+  __m256i keep = _mm256_sub_epi32(opaque, _mm256_srli_epi32(c, 24));
+  keep = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+  const __m256i dst = _mm256_loadu_si256(out);
+  const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(keep, keep)), half);
+  const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(keep, keep)), half);
+  const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
+  const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+  _mm256_storeu_si256(out, _mm256_add_epi8(c, _mm256_packus_epi16(lo, hi)));
+}
+
+// The texel pairs at two places, one in each half of a 128-bit register.
+PLATFORM_MAP_TARGET_AVX2 inline __m128i pair2(const std::uint32_t* first, const std::uint32_t* second) {
+  const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
+  return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second)));
+}
+
+// The texel pairs at four offsets, two in each half: (a, b | c, d).
+PLATFORM_MAP_TARGET_AVX2 inline __m256i pairsAt(const std::uint32_t* src, int a, int b, int c, int d) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(pair2(src + a, src + b)), pair2(src + c, src + d), 1);
+}
+
+template <bool kFilled>
+PLATFORM_MAP_TARGET_AVX2 int run8(const std::uint32_t* src, int stride, std::int64_t fu, std::int64_t fv,
+                                  std::int64_t du, std::int64_t dv, std::uint32_t* out, int count) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(int(fu)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(du))));
+  __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(int(fv)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(dv))));
+  const __m256i stepU = _mm256_set1_epi32(int(8 * du)), stepV = _mm256_set1_epi32(int(8 * dv));
+  const __m256i rowMask = _mm256_set1_epi32(int(0xFFFF0000u)), strideAndOne = _mm256_set1_epi32(1 | stride << 16);
+  const __m256i corner = _mm256_set1_epi32(stride + 1);
+  const __m256i fill = _mm256_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 8 <= count; x += 8, pu = _mm256_add_epi32(pu, stepU), pv = _mm256_add_epi32(pv, stepV)) {
+    const __m256i at = _mm256_sub_epi32(
+        _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(pu, 16), _mm256_and_si256(pv, rowMask)), strideAndOne),
+        corner);
+    alignas(32) int o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+    // Top and bottom pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7.
+    // (Gathers fetch them too, but slower than these loads on the processors measured.)
+    const __m256i topA = pairsAt(src, o[0], o[1], o[4], o[5]), bottomA = pairsAt(src + stride, o[0], o[1], o[4], o[5]);
+    const __m256i topB = pairsAt(src, o[2], o[3], o[6], o[7]), bottomB = pairsAt(src + stride, o[2], o[3], o[6], o[7]);
+    if (!kFilled) {
+      // Clear texels all round: nothing to draw.
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(topA, bottomA), _mm256_or_si256(topB, bottomB));
+      if (_mm256_testz_si256(any, any)) continue;
+    }
+    // Quads of pixels 0 | 4, 1 | 5, 2 | 6 and 3 | 7, and their weights spread over each half.
+    const __m256i q04 = _mm256_unpacklo_epi8(topA, bottomA), q15 = _mm256_unpackhi_epi8(topA, bottomA);
+    const __m256i q26 = _mm256_unpacklo_epi8(topB, bottomB), q37 = _mm256_unpackhi_epi8(topB, bottomB);
+    const __m256i wy = weightPairs8(pv), wx = weightPairs8(pu);
+    const __m256i m04 = bilinearQuad2(q04, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+    const __m256i m15 = bilinearQuad2(q15, _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+    const __m256i m26 = bilinearQuad2(q26, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
+    const __m256i m37 = bilinearQuad2(q37, _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
+    // Packing within each half puts pixels 0-3 in the low half and 4-7 in the high one, in order.
+    const __m256i mixed = _mm256_packus_epi16(_mm256_packs_epi32(m04, m15), _mm256_packs_epi32(m26, m37));
+    // RGB24: channels mix apart, and four alphas of 0xFF mix to 0xFF whatever the weights, so the
+    // alpha bytes read are mixed as they are and the result's alpha set once.
+    over8(out + x, kFilled ? _mm256_or_si256(mixed, fill) : mixed);
+  }
+  return x;
+}
+
+}  // namespace
+
+int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
+                    std::int64_t dv, std::uint32_t* out, int count) {
+  // The four-pixel run's limits (eight steps of under 2^28 still fit a lane).
+  if (source.stride >= 32768 || source.height >= 32768 || std::abs(du) >= (1 << 28) || std::abs(dv) >= (1 << 28)) {
+    return 0;
+  }
+  const int x = source.opaque ? run8<true>(source.texels, source.stride, fu, fv, du, dv, out, count)
+                              : run8<false>(source.texels, source.stride, fu, fv, du, dv, out, count);
+  return x + resampleRunSse2(source, fu + x * du, fv + x * dv, du, dv, out + x, count - x);
+}
+
+}  // namespace platform::map
+
+#else
+
+namespace platform::map {
+
+int resampleRunAvx2(const ResampleSource&, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t*,
+                    int) {
+  return 0;
+}
+
+}  // namespace platform::map
+
+#endif
