@@ -24,11 +24,11 @@ bool resampleHasAvx2() {
 int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                 std::uint32_t* out, int count) {
   return resampleHasAvx2() ? resampleRunAvx2(source, fu, fv, du, dv, out, count)
-              : resampleRunSse2(source, fu, fv, du, dv, out, count);
+                           : resampleRunSse2(source, fu, fv, du, dv, out, count);
 }
 
-int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
-                    std::int64_t dv, std::uint32_t* out, int count) {
+int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                    std::uint32_t* out, int count) {
 #if PLATFORM_MAP_SSE2
   // Four pixels at a time. Their positions move in 32-bit lanes: inside the picture they are
   // below 2^31, and texel offsets (column + row · stride) come from one multiply-add of 16-bit

@@ -30,10 +30,10 @@ int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, 
 // The runs that resampleRun chooses between, for tests that hold them to each other: four pixels a
 // step (SSE2), and eight a step then one of four (AVX2; call it only where resampleHasAvx2()).
 // resampleRun takes the eight-pixel run where the processor has AVX2.
-int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
-                    std::int64_t dv, std::uint32_t* out, int count);
-int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
-                    std::int64_t dv, std::uint32_t* out, int count);
+int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                    std::uint32_t* out, int count);
+int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                    std::uint32_t* out, int count);
 bool resampleHasAvx2();
 
 }  // namespace platform::map

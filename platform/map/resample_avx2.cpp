@@ -24,8 +24,7 @@ using pixels::kWeightOne;
 
 // weightPairs of eight positions.
 PLATFORM_MAP_TARGET_AVX2 inline __m256i weightPairs8(__m256i positions) {
-  const __m256i w =
-      _mm256_and_si256(_mm256_srli_epi32(positions, 16 - kWeightBits), _mm256_set1_epi32(kWeightOne - 1));
+  const __m256i w = _mm256_and_si256(_mm256_srli_epi32(positions, 16 - kWeightBits), _mm256_set1_epi32(kWeightOne - 1));
   return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), w), _mm256_slli_epi32(w, 16));
 }
 
@@ -50,8 +49,10 @@ PLATFORM_MAP_TARGET_AVX2 inline void over8(std::uint32_t* d, __m256i c) {
   __m256i keep = _mm256_sub_epi32(opaque, _mm256_srli_epi32(c, 24));
   keep = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
   const __m256i dst = _mm256_loadu_si256(out);
-  const __m256i tlo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(keep, keep)), half);
-  const __m256i thi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(keep, keep)), half);
+  const __m256i tlo =
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(keep, keep)), half);
+  const __m256i thi =
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(keep, keep)), half);
   const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
   const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
   _mm256_storeu_si256(out, _mm256_add_epi8(c, _mm256_packus_epi16(lo, hi)));
@@ -83,8 +84,12 @@ PLATFORM_MAP_TARGET_AVX2 int run8(const std::uint32_t* src, int stride, std::int
     const __m256i at = _mm256_sub_epi32(
         _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(pu, 16), _mm256_and_si256(pv, rowMask)), strideAndOne),
         corner);
-    alignas(32) int o[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(o), at);
+    // The eight offsets, two to each 64-bit move out of the register (cheaper than one extract each).
+    const __m128i alo = _mm256_castsi256_si128(at), ahi = _mm256_extracti128_si256(at, 1);
+    const std::uint64_t a01 = std::uint64_t(_mm_cvtsi128_si64(alo)), a23 = std::uint64_t(_mm_extract_epi64(alo, 1));
+    const std::uint64_t a45 = std::uint64_t(_mm_cvtsi128_si64(ahi)), a67 = std::uint64_t(_mm_extract_epi64(ahi, 1));
+    const int o[8] = {int(std::uint32_t(a01)), int(a01 >> 32), int(std::uint32_t(a23)), int(a23 >> 32),
+                      int(std::uint32_t(a45)), int(a45 >> 32), int(std::uint32_t(a67)), int(a67 >> 32)};
     // Top and bottom pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7.
     // (Gathers fetch them too, but slower than these loads on the processors measured.)
     const __m256i topA = pairsAt(src, o[0], o[1], o[4], o[5]), bottomA = pairsAt(src + stride, o[0], o[1], o[4], o[5]);
@@ -113,8 +118,8 @@ PLATFORM_MAP_TARGET_AVX2 int run8(const std::uint32_t* src, int stride, std::int
 
 }  // namespace
 
-int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
-                    std::int64_t dv, std::uint32_t* out, int count) {
+int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                    std::uint32_t* out, int count) {
   // The four-pixel run's limits (eight steps of under 2^28 still fit a lane).
   if (source.stride >= 32768 || source.height >= 32768 || std::abs(du) >= (1 << 28) || std::abs(dv) >= (1 << 28)) {
     return 0;

@@ -1,6 +1,8 @@
 // The resampling runs against one pixel at a time: the four-pixel run, the eight-pixel run and the
 // one resampleRun takes must each leave every pixel exactly as the one-pixel arithmetic does.
 
+#include "platform/map/resample.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/map/pixel_ops.h"
-#include "platform/map/resample.h"
 
 using namespace platform::map;
 
@@ -171,8 +172,8 @@ std::vector<Case> cases() {
   const struct {
     const char* name;
     double angle, scale;
-  } steps[] = {{"Along", 0, 1}, {"Turned30Up", 30, 0.37}, {"Turned30", 30, 1.0 / 1.3}, {"Turned135Down", 135, 2.6},
-               {"Down90", 90, 1.7}, {"Turned200", 200, 0.9}, {"Turned330Up", 330, 0.21}};
+  } steps[] = {{"Along", 0, 1},     {"Turned30Up", 30, 0.37}, {"Turned30", 30, 1.0 / 1.3}, {"Turned135Down", 135, 2.6},
+               {"Down90", 90, 1.7}, {"Turned200", 200, 0.9},  {"Turned330Up", 330, 0.21}};
   const int counts[] = {1, 7, 12, 29, 64, 257};
   int n = 0;
   for (const auto& k : kinds) {
@@ -196,9 +197,12 @@ std::vector<Case> cases() {
   // of three quarters of it), at it and past it both ways.
   constexpr std::int64_t kLimit = std::int64_t(1) << 28;
   all.push_back({"StepJustUnder", 32767, 3, 32767, false, Texels::Random, Dest::Translucent, 0, 0, 7, kLimit - 1, 7});
-  all.push_back({"StepJustUnderBack", 32767, 3, 32767, true, Texels::Random, Dest::Translucent, 0, 0, 7, -(kLimit - 1), 0});
-  all.push_back({"StepThreeQuarters", 32767, 3, 32767, false, Texels::Random, Dest::Translucent, 0, 0, 9, 3 * kLimit / 4, 1});
-  all.push_back({"StepDownThreeQuarters", 6, 32767, 6, false, Texels::Random, Dest::Translucent, 0, 0, 9, 3, -3 * kLimit / 4});
+  all.push_back(
+      {"StepJustUnderBack", 32767, 3, 32767, true, Texels::Random, Dest::Translucent, 0, 0, 7, -(kLimit - 1), 0});
+  all.push_back(
+      {"StepThreeQuarters", 32767, 3, 32767, false, Texels::Random, Dest::Translucent, 0, 0, 9, 3 * kLimit / 4, 1});
+  all.push_back(
+      {"StepDownThreeQuarters", 6, 32767, 6, false, Texels::Random, Dest::Translucent, 0, 0, 9, 3, -3 * kLimit / 4});
   all.push_back({"StepAtLimit", 32767, 3, 32767, false, Texels::Random, Dest::Translucent, 0, 0, 7, kLimit, 0, true});
   all.push_back({"StepAtLimitBack", 6, 32767, 6, false, Texels::Random, Dest::Translucent, 0, 0, 7, 0, -kLimit, true});
   return all;
