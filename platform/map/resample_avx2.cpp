@@ -65,8 +65,50 @@ PLATFORM_MAP_TARGET_AVX2 inline __m128i pair2(const std::uint32_t* first, const 
 }
 
 // The texel pairs at four offsets, two in each half: (a, b | c, d).
-PLATFORM_MAP_TARGET_AVX2 inline __m256i pairsAt(const std::uint32_t* src, int a, int b, int c, int d) {
+PLATFORM_MAP_TARGET_AVX2 inline __m256i pairsAt(const std::uint32_t* src, std::uint32_t a, std::uint32_t b,
+                                                std::uint32_t c, std::uint32_t d) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(pair2(src + a, src + b)), pair2(src + c, src + d), 1);
+}
+
+// The eight pixels at positions (pu, pv) mixed, or false where all their texels are clear. The
+// pixels come out in order: each 128-bit half holds two pixels' mixes from bilinearQuad2 at a time,
+// and packing within each half puts pixels 0-3 in the low half and 4-7 in the high one.
+template <bool kFilled>
+PLATFORM_MAP_TARGET_AVX2 __attribute__((always_inline)) inline bool mix8(const std::uint32_t* src, int stride,
+                                                                         __m256i pu, __m256i pv, __m256i& mixed) {
+  const __m256i rowMask = _mm256_set1_epi32(int(0xFFFF0000u)), strideAndOne = _mm256_set1_epi32(1 | stride << 16);
+  const __m256i at = _mm256_sub_epi32(
+      _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(pu, 16), _mm256_and_si256(pv, rowMask)), strideAndOne),
+      _mm256_set1_epi32(stride + 1));
+  // The eight offsets, two to each 64-bit move out of the register (cheaper than one extract each).
+  const __m128i alo = _mm256_castsi256_si128(at), ahi = _mm256_extracti128_si256(at, 1);
+  const std::uint64_t a01 = std::uint64_t(_mm_cvtsi128_si64(alo)), a23 = std::uint64_t(_mm_extract_epi64(alo, 1));
+  const std::uint64_t a45 = std::uint64_t(_mm_cvtsi128_si64(ahi)), a67 = std::uint64_t(_mm_extract_epi64(ahi, 1));
+  const std::uint32_t o[8] = {std::uint32_t(a01),       std::uint32_t(a01 >> 32), std::uint32_t(a23),
+                              std::uint32_t(a23 >> 32), std::uint32_t(a45),       std::uint32_t(a45 >> 32),
+                              std::uint32_t(a67),       std::uint32_t(a67 >> 32)};
+  // Top and bottom pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7. (Gathers fetch them too, but
+  // slower than these loads on the processors measured.)
+  const __m256i topA = pairsAt(src, o[0], o[1], o[4], o[5]), bottomA = pairsAt(src + stride, o[0], o[1], o[4], o[5]);
+  const __m256i topB = pairsAt(src, o[2], o[3], o[6], o[7]), bottomB = pairsAt(src + stride, o[2], o[3], o[6], o[7]);
+  if (!kFilled) {
+    // Clear texels all round: nothing to draw.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(topA, bottomA), _mm256_or_si256(topB, bottomB));
+    if (_mm256_testz_si256(any, any)) return false;
+  }
+  // Quads of pixels 0 | 4, 1 | 5, 2 | 6 and 3 | 7, and their weights spread over each half.
+  const __m256i q04 = _mm256_unpacklo_epi8(topA, bottomA), q15 = _mm256_unpackhi_epi8(topA, bottomA);
+  const __m256i q26 = _mm256_unpacklo_epi8(topB, bottomB), q37 = _mm256_unpackhi_epi8(topB, bottomB);
+  const __m256i wy = weightPairs8(pv), wx = weightPairs8(pu);
+  const __m256i m04 = bilinearQuad2(q04, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+  const __m256i m15 = bilinearQuad2(q15, _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+  const __m256i m26 = bilinearQuad2(q26, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
+  const __m256i m37 = bilinearQuad2(q37, _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
+  mixed = _mm256_packus_epi16(_mm256_packs_epi32(m04, m15), _mm256_packs_epi32(m26, m37));
+  // RGB24: channels mix apart, and four alphas of 0xFF mix to 0xFF whatever the weights, so the
+  // alpha bytes read are mixed as they are and the result's alpha set once.
+  if (kFilled) mixed = _mm256_or_si256(mixed, _mm256_set1_epi32(int(0xFF000000u)));
+  return true;
 }
 
 template <bool kFilled>
@@ -76,42 +118,17 @@ PLATFORM_MAP_TARGET_AVX2 int run8(const std::uint32_t* src, int stride, std::int
   __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(int(fu)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(du))));
   __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(int(fv)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(dv))));
   const __m256i stepU = _mm256_set1_epi32(int(8 * du)), stepV = _mm256_set1_epi32(int(8 * dv));
-  const __m256i rowMask = _mm256_set1_epi32(int(0xFFFF0000u)), strideAndOne = _mm256_set1_epi32(1 | stride << 16);
-  const __m256i corner = _mm256_set1_epi32(stride + 1);
-  const __m256i fill = _mm256_set1_epi32(int(0xFF000000u));
   int x = 0;
+  __m256i mixed;
   for (; x + 8 <= count; x += 8, pu = _mm256_add_epi32(pu, stepU), pv = _mm256_add_epi32(pv, stepV)) {
-    const __m256i at = _mm256_sub_epi32(
-        _mm256_madd_epi16(_mm256_or_si256(_mm256_srli_epi32(pu, 16), _mm256_and_si256(pv, rowMask)), strideAndOne),
-        corner);
-    // The eight offsets, two to each 64-bit move out of the register (cheaper than one extract each).
-    const __m128i alo = _mm256_castsi256_si128(at), ahi = _mm256_extracti128_si256(at, 1);
-    const std::uint64_t a01 = std::uint64_t(_mm_cvtsi128_si64(alo)), a23 = std::uint64_t(_mm_extract_epi64(alo, 1));
-    const std::uint64_t a45 = std::uint64_t(_mm_cvtsi128_si64(ahi)), a67 = std::uint64_t(_mm_extract_epi64(ahi, 1));
-    const int o[8] = {int(std::uint32_t(a01)), int(a01 >> 32), int(std::uint32_t(a23)), int(a23 >> 32),
-                      int(std::uint32_t(a45)), int(a45 >> 32), int(std::uint32_t(a67)), int(a67 >> 32)};
-    // Top and bottom pairs of pixels 0, 1, 4, 5 and of 2, 3, 6, 7.
-    // (Gathers fetch them too, but slower than these loads on the processors measured.)
-    const __m256i topA = pairsAt(src, o[0], o[1], o[4], o[5]), bottomA = pairsAt(src + stride, o[0], o[1], o[4], o[5]);
-    const __m256i topB = pairsAt(src, o[2], o[3], o[6], o[7]), bottomB = pairsAt(src + stride, o[2], o[3], o[6], o[7]);
-    if (!kFilled) {
-      // Clear texels all round: nothing to draw.
-      const __m256i any = _mm256_or_si256(_mm256_or_si256(topA, bottomA), _mm256_or_si256(topB, bottomB));
-      if (_mm256_testz_si256(any, any)) continue;
-    }
-    // Quads of pixels 0 | 4, 1 | 5, 2 | 6 and 3 | 7, and their weights spread over each half.
-    const __m256i q04 = _mm256_unpacklo_epi8(topA, bottomA), q15 = _mm256_unpackhi_epi8(topA, bottomA);
-    const __m256i q26 = _mm256_unpacklo_epi8(topB, bottomB), q37 = _mm256_unpackhi_epi8(topB, bottomB);
-    const __m256i wy = weightPairs8(pv), wx = weightPairs8(pu);
-    const __m256i m04 = bilinearQuad2(q04, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
-    const __m256i m15 = bilinearQuad2(q15, _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
-    const __m256i m26 = bilinearQuad2(q26, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
-    const __m256i m37 = bilinearQuad2(q37, _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
-    // Packing within each half puts pixels 0-3 in the low half and 4-7 in the high one, in order.
-    const __m256i mixed = _mm256_packus_epi16(_mm256_packs_epi32(m04, m15), _mm256_packs_epi32(m26, m37));
-    // RGB24: channels mix apart, and four alphas of 0xFF mix to 0xFF whatever the weights, so the
-    // alpha bytes read are mixed as they are and the result's alpha set once.
-    over8(out + x, kFilled ? _mm256_or_si256(mixed, fill) : mixed);
+    if (mix8<kFilled>(src, stride, pu, pv, mixed)) over8(out + x, mixed);
+  }
+  if (x + 4 <= count) {
+    // One step of four: the high half repeats the low half's positions (all inside the picture),
+    // and only the low half is laid.
+    const __m256i lowU = _mm256_permute2x128_si256(pu, pu, 0x00), lowV = _mm256_permute2x128_si256(pv, pv, 0x00);
+    if (mix8<kFilled>(src, stride, lowU, lowV, mixed)) pixels::over4(out + x, _mm256_castsi256_si128(mixed));
+    x += 4;
   }
   return x;
 }
@@ -124,9 +141,8 @@ int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t 
   if (source.stride >= 32768 || source.height >= 32768 || std::abs(du) >= (1 << 28) || std::abs(dv) >= (1 << 28)) {
     return 0;
   }
-  const int x = source.opaque ? run8<true>(source.texels, source.stride, fu, fv, du, dv, out, count)
-                              : run8<false>(source.texels, source.stride, fu, fv, du, dv, out, count);
-  return x + resampleRunSse2(source, fu + x * du, fv + x * dv, du, dv, out + x, count - x);
+  return source.opaque ? run8<true>(source.texels, source.stride, fu, fv, du, dv, out, count)
+                       : run8<false>(source.texels, source.stride, fu, fv, du, dv, out, count);
 }
 
 }  // namespace platform::map
