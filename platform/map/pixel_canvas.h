@@ -8,7 +8,7 @@
 // does at memory speed and that honours the context's clip, group and device scale.
 //
 // What is drawn between begin() and finish() is noted, and made into pixels at finish(), in bands
-// of rows a few dozen high, each composited as soon as it is done: every shape drawn is visited once
+// of 64 rows, each composited as soon as it is done: every shape drawn is visited once
 // a band it touches, so the band's pixels stay in the processor's cache from the tiles to the last
 // marker instead of being fetched from memory again for each layer. Each pixel comes out as if the
 // shapes were drawn one after another over the whole canvas.
@@ -83,7 +83,7 @@ class PixelCanvas {
   // Drawing marks the cells it may touch; finish() composites and clears only those, so a canvas
   // with a few lines or markers on it costs in proportion to what was drawn, not to the screen.
   static constexpr int kCellWidth = 32, kCellHeight = 4;
-  static constexpr int kDefaultBandRows = 32;
+  static constexpr int kDefaultBandRows = 64;
   void markDirty(int x0, int y0, int x1, int y1);
   void clearDirty();
 
