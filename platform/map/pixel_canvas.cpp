@@ -36,12 +36,9 @@ inline void overSolid(std::uint32_t* d, int n, std::uint32_t c) {
   }
   int i = 0;
 #if PLATFORM_MAP_SSE2
-  const __m128i zero = _mm_setzero_si128(), cv = _mm_set1_epi32(int(c)), half = _mm_set1_epi16(0x80);
+  const __m128i zero = _mm_setzero_si128(), cv = _mm_set1_epi32(int(c));
   const __m128i keep = _mm_set1_epi16(short(255 - (c >> 24)));
-  auto scale = [&](__m128i channels) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, keep), half);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
+  auto scale = [&](__m128i channels) { return scale255(channels, keep); };
   for (; i + 4 <= n; i += 4) {
     __m128i* out = reinterpret_cast<__m128i*>(d + i);
     const __m128i dst = _mm_loadu_si128(out);

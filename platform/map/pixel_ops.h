@@ -57,10 +57,17 @@ inline std::uint32_t weightOf(std::int64_t position) {
 }
 
 #if PLATFORM_MAP_SSE2
+// 16-bit channels (at most 255) times factors of 0..255, each divided by 255 and rounded as over()
+// rounds it.
+inline __m128i scale255(__m128i channels, __m128i k) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
 // d[0..3] = c[0..3] OVER d[0..3], as over() does it: four clear pixels leave d as it is, four
 // opaque ones are one store.
 inline void over4(std::uint32_t* d, __m128i c) {
-  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(255), half = _mm_set1_epi16(0x80);
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(255);
   if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, zero)) == 0xFFFF) return;
   const __m128i a = _mm_srli_epi32(c, 24);
   __m128i* out = reinterpret_cast<__m128i*>(d);
@@ -72,12 +79,8 @@ inline void over4(std::uint32_t* d, __m128i c) {
   __m128i keep = _mm_sub_epi32(opaque, a);
   keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
   const __m128i dst = _mm_loadu_si128(out);
-  auto scale = [&](__m128i channels, __m128i k) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), half);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
-  const __m128i lo = scale(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(keep, keep));
-  const __m128i hi = scale(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(keep, keep));
+  const __m128i lo = scale255(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(keep, keep));
+  const __m128i hi = scale255(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(keep, keep));
   _mm_storeu_si128(out, _mm_add_epi8(c, _mm_packus_epi16(lo, hi)));
 }
 
@@ -147,11 +150,8 @@ inline void compositeAndClear(std::uint32_t* d, std::uint32_t* s, int n) {
 inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t a) {
   int i = 0;
 #if PLATFORM_MAP_SSE2
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), k = _mm_set1_epi16(short(a));
-  auto fade = [&](__m128i channels) {
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(channels, k), half);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
+  const __m128i zero = _mm_setzero_si128(), k = _mm_set1_epi16(short(a));
+  auto fade = [&](__m128i channels) { return scale255(channels, k); };
   for (; i + 4 <= n; i += 4) {
     __m128i* in = reinterpret_cast<__m128i*>(s + i);
     const __m128i c = _mm_loadu_si128(in);
