@@ -93,6 +93,8 @@ void PixelCanvas::dropShapes() {
   }
   shapes_.clear();
   points_.clear();
+  groups_.clear();
+  group_ = 0;
 }
 
 bool PixelCanvas::begin(cairo_t* cr) {
@@ -277,10 +279,18 @@ void PixelCanvas::rasterFadedPicture(const Shape& picture, int r0, int r1) {
   f.layOver(*this);
   f.rasterPicture(picture, r0, r1);
   f.active_ = false;
-  const std::uint32_t a = std::uint32_t(std::lround(picture.opacity * 255));
+  takeFaded(f, picture.opacity, false);
+}
+
+void PixelCanvas::takeFaded(PixelCanvas& f, double opacity, bool replace) {
+  const std::uint32_t a = std::uint32_t(std::lround(opacity * 255));
   if (f.boxX0_ < f.boxX1_) {
     for (int y = f.boxY0_; y < f.boxY1_; ++y) {
-      fadeOverRow(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_, a);
+      if (replace) {
+        replaceRow(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_);
+      } else {
+        fadeOverRow(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_, a);
+      }
     }
     markDirty(f.boxX0_, f.boxY0_, f.boxX1_, f.boxY1_);
     // The scratch is clear again; its marks go with it.
@@ -291,6 +301,37 @@ void PixelCanvas::rasterFadedPicture(const Shape& picture, int r0, int r1) {
     f.boxX0_ = f.boxX1_ = 0;
   }
   f.anyDirty_ = false;
+}
+
+void PixelCanvas::beginGroup(double opacity) {
+  if (!active_) return;
+  groups_.push_back(std::clamp(opacity, 0.0, 1.0));
+  group_ = int(groups_.size());
+}
+
+void PixelCanvas::endGroup() { group_ = 0; }
+
+std::size_t PixelCanvas::rasterGroup(std::size_t first, int r0, int r1) {
+  const int group = shapes_[first].group;
+  std::size_t end = first;
+  while (end < shapes_.size() && shapes_[end].group == group) ++end;
+  // Each picture alone first; then into the group's scratch, replacing what is there where it has
+  // pixels (the group's pictures meet but do not overlap); then the group over the band at once.
+  if (!faded_) faded_ = std::make_unique<PixelCanvas>();
+  if (!faded_->faded_) faded_->faded_ = std::make_unique<PixelCanvas>();
+  PixelCanvas& together = *faded_;
+  PixelCanvas& alone = *faded_->faded_;
+  together.layOver(*this);
+  alone.layOver(*this);
+  for (std::size_t i = first; i < end; ++i) {
+    const Shape& picture = shapes_[i];
+    if (picture.y1 <= r0 || picture.y0 >= r1) continue;
+    alone.rasterPicture(picture, r0, r1);
+    together.takeFaded(alone, 1, true);
+  }
+  together.active_ = alone.active_ = false;
+  takeFaded(together, groups_[std::size_t(group) - 1], false);
+  return end;
 }
 
 void PixelCanvas::finish(cairo_t* cr) {
@@ -312,7 +353,15 @@ void PixelCanvas::finish(cairo_t* cr) {
     const int r1 = std::min(height_, r0 + bufferRows_);
     bandTop_ = r0;
     bool drawn = false;
-    for (const Shape& shape : shapes_) {
+    for (std::size_t i = 0; i < shapes_.size(); ++i) {
+      const Shape& shape = shapes_[i];
+      if (shape.group) {
+        // A group's rows are drawn in one go; its last picture may end above the band.
+        const std::size_t end = rasterGroup(i, r0, r1);
+        drawn = true;
+        i = end - 1;
+        continue;
+      }
       if (shape.y1 <= r0 || shape.y0 >= r1) continue;
       drawn = true;
       switch (shape.kind) {
@@ -768,6 +817,7 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   picture.toImage = m;
   picture.rx0 = rx0, picture.ry0 = ry0, picture.rx1 = rx1, picture.ry1 = ry1;
   picture.x0 = cx0, picture.x1 = cx1;
+  picture.group = group_;
   shapes_.push_back(picture);
   return true;
 }

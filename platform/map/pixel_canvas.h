@@ -40,6 +40,12 @@ class PixelCanvas {
   bool begin(cairo_t* cr);
   // Composites what was drawn since begin() over the context (operator OVER) and forgets it.
   void finish(cairo_t* cr);
+  // Pictures that meet without overlapping (a layer of tiles) drawn between beginGroup() and
+  // endGroup() are laid over together at `opacity`, as a group painted through Cairo at that alpha:
+  // a pixel that rounding gives to two of them where they meet shows one of the two, once.
+  void beginGroup(double opacity);
+  void endGroup();
+
   // The rows made into pixels together at finish() (rounded down to a multiple of 4, at least 4).
   // The pixels do not depend on it: it trades the cache for the visits to each shape.
   void setBandHeight(int rows);
@@ -98,6 +104,7 @@ class PixelCanvas {
     cairo_matrix_t toImage{};
     double rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0, opacity = 1;
     int x0 = 0, x1 = 0;  // a picture's columns
+    int group = 0;       // a picture's group, from 1 (0: none)
   };
   void dropShapes();
   // Makes rows [r0, r1) of one shape into pixels.
@@ -105,6 +112,12 @@ class PixelCanvas {
   void rasterPolygon(const Shape& polygon, int r0, int r1);
   void rasterPicture(const Shape& picture, int r0, int r1);
   void rasterFadedPicture(const Shape& picture, int r0, int r1);
+  // Draws the consecutive pictures of the group that begins at shapes_[first] and returns the
+  // index past its last.
+  std::size_t rasterGroup(std::size_t first, int r0, int r1);
+  // Lays what the scratch `f` holds over this canvas at `opacity`, or (`replace`) puts its
+  // non-clear pixels in place of this canvas's, and leaves `f` clear.
+  void takeFaded(PixelCanvas& f, double opacity, bool replace);
   // Composites and clears what rows [r0, r1) hold (r0 a multiple of kCellHeight): over the
   // context, or with none straight into the target's pixels.
   void compositeRows(cairo_t* cr, int r0, int r1);
@@ -144,6 +157,8 @@ class PixelCanvas {
   };
   std::vector<Span> spans_;  // the rows of the line in hand
   int bandRows_ = kDefaultBandRows;
+  std::vector<double> groups_;  // the opacity of each group, by number less one
+  int group_ = 0;               // the group open now (0: none)
   std::vector<std::uint64_t> columns_;  // a picture row pair mixed down, column by column
 };
 

@@ -171,6 +171,28 @@ inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t
   }
 }
 
+// d[i] = s[i] where s[i] is not clear, for n pixels, and s[i] cleared.
+inline void replaceRow(std::uint32_t* d, std::uint32_t* s, int n) {
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    __m128i* in = reinterpret_cast<__m128i*>(s + i);
+    const __m128i c = _mm_loadu_si128(in);
+    const __m128i clear = _mm_cmpeq_epi32(c, zero);
+    if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+    __m128i* out = reinterpret_cast<__m128i*>(d + i);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out), clear), c));
+    _mm_storeu_si128(in, zero);
+  }
+#endif
+  for (; i < n; ++i) {
+    if (s[i] == 0) continue;
+    d[i] = s[i];
+    s[i] = 0;
+  }
+}
+
 // A coordinate in 16.16 fixed point, rounded half away from zero.
 inline std::int64_t toFixed16(double v) {
   const double scaled = v * 65536;

@@ -206,6 +206,10 @@ void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
                            origin.y == std::floor(origin.y);
   const bool resample = shared ? !aligned || wholePixels : !aligned && canvas_.begin(cr);
   if (shared && !resample) shared->finish(cr);
+  // In the shared canvas the layer applies its own opacity (see paintMap).
+  const bool faded = shared && opacity() < 1;
+  if (faded && resample) shared->beginGroup(opacity());
+  if (faded && !resample) cairo_push_group(cr);
   // Tile space → canvas pixels.
   cairo_matrix_t toPixels;
   if (resample) {
@@ -249,6 +253,11 @@ void TileLayer::paint(cairo_t* cr, const MapCamera& camera) {
     }
   }
   cairo_restore(cr);
+  if (faded && resample) shared->endGroup();
+  if (faded && !resample) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, opacity());
+  }
   if (shared && !resample) {
     shared->begin(cr);
   } else if (!shared && resample) {

@@ -47,6 +47,9 @@ class TileLayer : public MapLayer {
 
   void paint(cairo_t* cr, const MapCamera& camera) override;
   bool drawsInSharedCanvas() const override { return true; }
+  // Tiles meet without overlapping: in the frame's shared canvas a translucent layer lays them over
+  // together at its opacity (where Cairo draws them instead, through a group of its own).
+  bool overlapsItself(const MapCamera&) const override { return false; }
 
   // Requests the visible tiles and cancels those no longer visible; paint does this too.
   void update(const MapCamera& camera);

@@ -26,7 +26,8 @@ std::vector<std::uint32_t> row(int n, std::uint32_t seed) {
 }  // namespace
 
 // The row operations that go four pixels at a time give, to the bit, what one pixel at a time
-// gives (over(), and the faded colour as the canvas rounds it), and leave their source clear:
+// gives (over(), the faded colour as the canvas rounds it, a pixel put in place of another where
+// it is not clear), and leave their source clear:
 // rows of every remainder of four, at opacities from none to full.
 TEST(PixelRows, FourAtATimeAsOneAtATime) {
   for (int n : {1, 3, 4, 7, 64, 133}) {
@@ -34,8 +35,10 @@ TEST(PixelRows, FourAtATimeAsOneAtATime) {
       SCOPED_TRACE(testing::Message() << n << " pixels at " << a);
       const std::vector<std::uint32_t> under = row(n, 3), source = row(n, 9);
       std::vector<std::uint32_t> faded = under, fadedSource = source, composited = under, compositedSource = source;
+      std::vector<std::uint32_t> replaced = under, replacedSource = source;
       pixels::fadeOverRow(faded.data(), fadedSource.data(), n, a);
       pixels::compositeAndClear(composited.data(), compositedSource.data(), n);
+      pixels::replaceRow(replaced.data(), replacedSource.data(), n);
       for (int i = 0; i < n; ++i) {
         const std::uint32_t c = source[std::size_t(i)];
         std::uint32_t fadedOne = under[std::size_t(i)], compositedOne = under[std::size_t(i)];
@@ -48,6 +51,8 @@ TEST(PixelRows, FourAtATimeAsOneAtATime) {
         pixels::over(compositedOne, c);
         ASSERT_EQ(faded[std::size_t(i)], fadedOne) << "pixel " << i;
         ASSERT_EQ(composited[std::size_t(i)], compositedOne) << "pixel " << i;
+        ASSERT_EQ(replaced[std::size_t(i)], c ? c : under[std::size_t(i)]) << "pixel " << i;
+        ASSERT_EQ(replacedSource[std::size_t(i)], 0u);
         ASSERT_EQ(fadedSource[std::size_t(i)], 0u);
         ASSERT_EQ(compositedSource[std::size_t(i)], 0u);
       }

@@ -275,6 +275,30 @@ TEST(FileTiles, TurnedViewportIsCoveredAndMissingTilesStayEmptyWithoutPlaceholde
     }
     EXPECT_EQ(differing, 0) << "rotation " << rotation;
   }
+  // Translucent, the layer joins the shared canvas and lays its tiles over together, each pixel
+  // once: as Cairo paints the layer through a group of its own at that alpha, also along the edges
+  // of tiles turned by 45°, where pixel centres fall on both neighbours' edges.
+  layer.setOpacity(0.6);
+  for (double rotation : {45.0, 0.0, -30.0, 90.0}) {
+    MapCamera turned = cornerCamera(3, 4, 4, 3.5);
+    turned.rotation = rotation;
+    Canvas grouped(512, 512), together(512, 512);
+    for (Canvas* c : {&grouped, &together}) {
+      setSourceArgb(c->cr(), 0xFF203040);
+      cairo_paint(c->cr());
+    }
+    const std::shared_ptr<MapLayer> shown(&layer, [](MapLayer*) {});
+    paintMap(grouped.cr(), turned, 0xFF203040, {shown});
+    PixelCanvas frame;
+    paintMap(together.cr(), turned, 0xFF203040, {shown}, &frame);
+    int differing = 0;
+    for (int y = 0; y < 512; ++y) {
+      for (int x = 0; x < 512; ++x) differing += !maptest::near(grouped.at(x, y), together.at(x, y), 1);
+    }
+    EXPECT_EQ(differing, 0) << "rotation " << rotation;
+    EXPECT_TRUE(maptest::near(together.at(256, 300), 0xFF203040, 1) == false) << "the tiles are drawn";
+  }
+  layer.setOpacity(1);
 
   FileTileOptions none;
   none.pathTemplate = dir / "missing/{z}/{x}/{y}.webp";
