@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/map/clip.h"
+#include "platform/map/line_rows.h"
 #include "platform/map/pixel_ops.h"
 #include "platform/map/resample.h"
 #include "platform/map/resample_scaled.h"
@@ -524,22 +525,12 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
       float* cell = scratch(y, x0);
       const double py = yc - a.y;
       int x = x0;
-#if PLATFORM_MAP_SSE2
-      // Four pixels at a time, in single precision (ample for distances of a fraction of a pixel).
       {
-        const __m128 vdx = _mm_set1_ps(float(dx)), vdy = _mm_set1_ps(float(dy)), inv = _mm_set1_ps(float(invLen2));
-        const __m128 vpy = _mm_set1_ps(float(py)), pyDy = _mm_set1_ps(float(py * dy));
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
-        __m128 px = _mm_add_ps(_mm_set1_ps(float(x0 + 0.5 - a.x)), _mm_setr_ps(0, 1, 2, 3));
-        for (; x + 4 <= x1; x += 4, cell += 4, px = _mm_add_ps(px, four)) {
-          const __m128 dot = _mm_add_ps(_mm_mul_ps(px, vdx), pyDy);
-          const __m128 t = _mm_min_ps(one, _mm_max_ps(zero, _mm_mul_ps(dot, inv)));
-          const __m128 ex = _mm_sub_ps(px, _mm_mul_ps(t, vdx)), ey = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
-          const __m128 d2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
-          _mm_storeu_ps(cell, _mm_min_ps(_mm_loadu_ps(cell), d2));
-        }
+        // Several pixels at a time, in single precision (ample for distances of a fraction of a pixel).
+        const LineRow row{float(x0 + 0.5 - a.x), float(py), float(dx), float(dy), float(invLen2), float(py * dy)};
+        const int done = lineDistanceRun(row, cell, x1 - x0);
+        x += done, cell += done;
       }
-#endif
       // Along the row the projection onto the segment grows by dx a pixel: no division and no
       // branch per pixel, which would otherwise bound the loop by their latency.
       double px = x + 0.5 - a.x;
@@ -587,42 +578,17 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
     }
     if (ci > 0) blend(px, n, ci);
   };
-#if PLATFORM_MAP_SSE2
-  // Four pixels at a time, as paint() does it: a colour's coverage c > 0 becomes c·256 rounded, the
-  // colour is scaled by it and laid OVER (a full opaque colour so replaces the pixel).
-  const __m128 far = _mm_set1_ps(kFar), reach2v = _mm_set1_ps(reach2), one = _mm_set1_ps(1.0f);
-  const __m128 full = _mm_set1_ps(256.0f), halfStep = _mm_set1_ps(0.5f), zeroF = _mm_setzero_ps();
-  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
-  const __m128i outerChannels = _mm_unpacklo_epi8(_mm_set1_epi32(int(o)), zero);
-  const __m128i innerChannels = _mm_unpacklo_epi8(_mm_set1_epi32(int(n)), zero);
-  // The colour (as 16-bit channels of two pixels) scaled by each pixel's coverage, or clear where
-  // there is none.
-  auto scaled4 = [&](__m128i channels, __m128 radius, __m128 d, __m128 near) {
-    const __m128 c = _mm_min_ps(one, _mm_sub_ps(radius, d));
-    const __m128 on = _mm_and_ps(near, _mm_cmpgt_ps(c, zeroF));
-    __m128i k = _mm_and_si128(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, full), halfStep)), _mm_castps_si128(on));
-    k = _mm_or_si128(k, _mm_slli_epi32(k, 16));
-    auto part = [&](__m128i kk) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(channels, kk), half), 8); };
-    return _mm_packus_epi16(part(_mm_unpacklo_epi32(k, k)), part(_mm_unpackhi_epi32(k, k)));
-  };
-  const __m128 ro4 = _mm_set1_ps(ro), ri4 = _mm_set1_ps(ri);
-#endif
+  // Several pixels at a time, as paint() does it: a colour's coverage c > 0 becomes c·256 rounded,
+  // the colour is scaled by it and laid OVER (a full opaque colour so replaces the pixel).
+  const LinePaint runPaint{o, n, outer ? ro : 0, inner ? ri : 0, reach2};
   for (const Span& s : spans) {
     float* cell = scratch(s.y, s.x0);
     std::uint32_t* out = rowAt(s.y);
     int x = s.x0;
-#if PLATFORM_MAP_SSE2
-    for (; x + 4 <= s.x1; x += 4, cell += 4) {
-      const __m128 d2 = _mm_loadu_ps(cell);
-      if (_mm_movemask_ps(_mm_cmpeq_ps(d2, far)) == 0xF) continue;
-      _mm_storeu_ps(cell, far);
-      const __m128 near = _mm_cmplt_ps(d2, reach2v);
-      if (_mm_movemask_ps(near) == 0) continue;
-      const __m128 d = _mm_sqrt_ps(d2);
-      if (outer) over4(out + x, scaled4(outerChannels, ro4, d, near));
-      if (inner) over4(out + x, scaled4(innerChannels, ri4, d, near));
+    {
+      const int done = linePaintRun(runPaint, cell, out + x, s.x1 - s.x0);
+      x += done, cell += done;
     }
-#endif
     for (; x < s.x1; ++x, ++cell) {
       const float d2 = *cell;
       if (d2 == kFar) continue;  // already painted through an overlapping span

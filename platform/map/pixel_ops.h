@@ -9,7 +9,26 @@
 #define PLATFORM_MAP_SSE2 1
 #endif
 
+// x86-64 builds carry eight-pixel runs beside the four-pixel ones, compiled for AVX2 function by
+// function and taken only where the processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLATFORM_MAP_AVX2 1
+#endif
+
 namespace platform::map::pixels {
+
+// Whether the processor runs AVX2 (asked once).
+inline bool hasAvx2() {
+#if PLATFORM_MAP_AVX2
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
 
 // The colour premultiplied by its alpha, in 8 bits a channel (rounded).
 inline std::uint32_t premultiply(std::uint32_t argb) {

@@ -9,17 +9,7 @@ namespace platform::map {
 
 using namespace pixels;
 
-bool resampleHasAvx2() {
-#if PLATFORM_MAP_AVX2
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
+bool resampleHasAvx2() { return hasAvx2(); }
 
 int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                 std::uint32_t* out, int count) {

@@ -4,11 +4,7 @@
 
 #include <cstdint>
 
-// x86-64 builds carry an eight-pixel run beside the four-pixel one, compiled for AVX2 function by
-// function and taken only where the processor has it.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PLATFORM_MAP_AVX2 1
-#endif
+#include "platform/map/pixel_ops.h"  // PLATFORM_MAP_AVX2
 
 namespace platform::map {
 

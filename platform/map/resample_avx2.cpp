@@ -11,9 +11,7 @@
 
 #include <cstdlib>
 
-#include "platform/map/pixel_ops.h"
-
-#define PLATFORM_MAP_TARGET_AVX2 __attribute__((target("avx2")))
+#include "platform/map/pixel_ops_avx2.h"
 
 namespace platform::map {
 
@@ -21,6 +19,7 @@ namespace {
 
 using pixels::kWeightBits;
 using pixels::kWeightOne;
+using pixels::over8;
 
 // weightPairs of eight positions.
 PLATFORM_MAP_TARGET_AVX2 inline __m256i weightPairs8(__m256i positions) {
@@ -35,27 +34,6 @@ PLATFORM_MAP_TARGET_AVX2 inline __m256i bilinearQuad2(__m256i quads, __m256i wy,
   const __m256i right = _mm256_madd_epi16(_mm256_unpackhi_epi8(quads, zero), wy);
   const __m256i across = _mm256_madd_epi16(_mm256_or_si256(left, _mm256_slli_epi32(right, 16)), wx);
   return _mm256_srli_epi32(across, 2 * kWeightBits);
-}
-
-// over4 of eight pixels.
-PLATFORM_MAP_TARGET_AVX2 inline void over8(std::uint32_t* d, __m256i c) {
-  if (_mm256_testz_si256(c, c)) return;
-  __m256i* out = reinterpret_cast<__m256i*>(d);
-  if (_mm256_testc_si256(c, _mm256_set1_epi32(int(0xFF000000u)))) {
-    _mm256_storeu_si256(out, c);
-    return;
-  }
-  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(255), half = _mm256_set1_epi16(0x80);
-  __m256i keep = _mm256_sub_epi32(opaque, _mm256_srli_epi32(c, 24));
-  keep = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
-  const __m256i dst = _mm256_loadu_si256(out);
-  const __m256i tlo =
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(keep, keep)), half);
-  const __m256i thi =
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(keep, keep)), half);
-  const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-  const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
-  _mm256_storeu_si256(out, _mm256_add_epi8(c, _mm256_packus_epi16(lo, hi)));
 }
 
 // The texel pairs at two places, one in each half of a 128-bit register.
