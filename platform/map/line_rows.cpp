@@ -2,13 +2,8 @@
 
 namespace platform::map {
 
-int lineDistanceRun(const LineRow& row, float* cell, int count) {
-  return pixels::hasAvx2() ? lineDistanceRunAvx2(row, cell, count) : lineDistanceRunSse2(row, cell, count);
-}
-
-int linePaintRun(const LinePaint& paint, float* cell, std::uint32_t* out, int count) {
-  return pixels::hasAvx2() ? linePaintRunAvx2(paint, cell, out, count) : linePaintRunSse2(paint, cell, out, count);
-}
+const LineDistanceRun lineDistanceRun = pixels::hasAvx2() ? lineDistanceRunAvx2 : lineDistanceRunSse2;
+const LinePaintRun linePaintRun = pixels::hasAvx2() ? linePaintRunAvx2 : linePaintRunSse2;
 
 int lineDistanceRunSse2(const LineRow& row, float* cell, int count) {
   int x = 0;

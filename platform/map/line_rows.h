@@ -22,8 +22,10 @@ struct LineRow {
   float pyDy;     // py · dy, taken in double precision
 };
 
-// Each cell[i] becomes the least of itself and pixel i's squared distance to the segment.
-int lineDistanceRun(const LineRow& row, float* cell, int count);
+// Each cell[i] becomes the least of itself and pixel i's squared distance to the segment. (Both
+// runs are chosen once for the processor: the canvas calls them for every row of a line.)
+using LineDistanceRun = int (*)(const LineRow& row, float* cell, int count);
+extern const LineDistanceRun lineDistanceRun;
 
 // A line's colours, premultiplied, with each radius + 0.5 (0 where the colour is not drawn).
 struct LinePaint {
@@ -34,7 +36,8 @@ struct LinePaint {
 
 // Each out[i] whose cell[i] is not +inf (already painted) gets the border, then the line, laid
 // OVER it by coverage from its distance; its cell becomes +inf again.
-int linePaintRun(const LinePaint& paint, float* cell, std::uint32_t* out, int count);
+using LinePaintRun = int (*)(const LinePaint& paint, float* cell, std::uint32_t* out, int count);
+extern const LinePaintRun linePaintRun;
 
 // The runs that the two above choose between, for tests that hold them to each other (call the
 // AVX2 ones only where pixels::hasAvx2()).
