@@ -6,36 +6,32 @@
 //       --benchmark_filter=... --benchmark_min_time=0.01
 // (one timed frame runs per case under valgrind).
 //
-// Instructions per frame, and the times of back-to-back runs on one core of the shared 15-core
-// machine under load (they vary by half; callgrind counts are the firm measure):
-//   case                              first                       before
-//   NorthUp                           67.3 M   13.6-15.9 ms       52.2 M    8.4-8.6 ms
-//   TurnedFractionalZoom             144.8 M   16.3-20.8 ms      117.7 M   11.6-13.4 ms
-//   WithRouteAndRadar/0 (north up)    82.6 M   12.6-15.3 ms       74.5 M    9.7-12.9 ms
-//   WithRouteAndRadar/1 (turned)     220.6 M   22.3-28.8 ms      169.2 M   18.4-21.3 ms
-// First: polygons through Cairo, one canvas per layer, one resampled pixel at a time. Before: two
-// resampled pixels a step.
-// Now (four resampled pixels a step, a line's colours four pixels at a time), beside "before"
-// built again and run in turn with it on one core under a heavier load (load average 13-18):
-//   case                              before                      now
-//   NorthUp                           52.2 M    8.3-14.4 ms       47.4 M    9.1-12.9 ms
-//   TurnedFractionalZoom             117.7 M   14.5-27.1 ms       82.8 M   12.5-21.8 ms
-//   WithRouteAndRadar/0 (north up)    74.5 M   13.7-25.4 ms       70.2 M   11.2-22.1 ms
-//   WithRouteAndRadar/1 (turned)     169.2 M   24.3-39.4 ms      127.4 M   21.2-34.6 ms
+// Instructions per frame at the start of this work ("first"), after the four-pixel resampler and
+// the lines and polygons in the canvas ("before", 31a17a7), and now: the canvas made into pixels in
+// bands of 64 rows and composited straight into an image target, the eight-pixel AVX2 runs for
+// resampling and lines (chosen at run time), cluster and translucent tile layers in the frame's
+// shared canvas.
+//   case                              first       before      now
+//   NorthUp                           67.3 M      47.7 M      40.0 M
+//   TurnedFractionalZoom             144.8 M      83.1 M      58.2 M
+//   WithRouteAndRadar/0 (north up)    82.6 M      70.6 M      56.5 M
+//   WithRouteAndRadar/1 (turned)     220.6 M     127.7 M      84.8 M
+// The bands matter more than the counts show: before them the frame was bound by memory (the
+// 3.7 MB canvas fetched again by each layer, the composite and the clear); a band stays in cache.
 //
-// Callgrind counts every byte that glibc's memset clears with `rep stosb` (sizes above a few KB) as
-// one instruction, although the string instruction runs at memory speed: the canvas's clear and
-// Cairo's group surfaces then look dearer than they are. With that path turned off,
+// Times: this is a shared machine whose speed drifts by half within minutes, so only runs side by
+// side compare. "before" and "now" alternating on one pinned core, 4 rounds (load 2-3), min / median:
+//   NorthUp                  8.5 / 10.7 ms   ->   5.9 / 7.2 ms
+//   TurnedFractionalZoom    16.9 / 19.8 ms   ->   9.9 / 13.2 ms
+//   WithRouteAndRadar/0     11.8 / 16.9 ms   ->   8.2 / 11.2 ms
+//   WithRouteAndRadar/1     19.3 / 31.9 ms   ->  14.0 / 20.9 ms
+// In a faster spell, one run of all the frame cases (4ecdb1f, before the last few changes): NorthUp
+// 5.3, TurnedFractionalZoom 8.3, EveryOverlay 7.2 / 5.4 / 8.3 / 8.5 ms (medians of 5).
+//
+// Callgrind counts each byte that glibc's memset clears with `rep stosb` (sizes above a few KB) as
+// one instruction, although it runs at memory speed; to count without that path:
 //   GLIBC_TUNABLES=glibc.cpu.x86_rep_stosb_threshold=4294967295 valgrind ...
-// memset falls to a handful of instructions per 128 bytes, and the same frames count:
-//   case                              counted with rep stosb      without
-//   NorthUp                           47.7 M                      42.9 M
-//   TurnedFractionalZoom              83.1 M                      77.9 M
-//   WithRouteAndRadar/1 (turned)     127.7 M                     113.8 M
-//   EveryOverlay/10/1                112.9 M                     105.8 M
-//   EveryOverlay/11/1                105.1 M                      98.1 M
-// Of the rest, the final composite through Cairo is about 4 M a frame (some 4 instructions a
-// pixel over 1280 × 720: its OVER already copies opaque runs).
+// (it mattered while the whole canvas was cleared each frame; a band's clear is small).
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -267,18 +263,21 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 // pictures over the view, 21 traffic targets, a recorded track and obstacles, at zoom 10 (weather
 // merged into clusters) and 11 (every marker alone), straight and turned by 30 degrees.
 //
-// Instructions per frame (callgrind, toggle on paintTimed, which the timed function folds into),
-// and the times of back-to-back runs on one core of the machine under load (load average 14-15;
-// in the same run NorthUp took 9.4-10.2 ms and TurnedFractionalZoom 16.2-17.8 ms):
-//   case                 before                     now
-//   EveryOverlay/10/0     63.1 M  11.9-14.8 ms       61.2 M  11.8-14.3 ms
-//   EveryOverlay/11/0     53.4 M  10.5-11.8 ms       52.4 M   9.1-10.6 ms
-//   EveryOverlay/10/1    950.3 M  57.3-58.8 ms      112.9 M  14.2-15.8 ms
-//   EveryOverlay/11/1    585.8 M  28.7-30.0 ms      105.1 M  17.2-20.2 ms
-// Before: each radar picture composited through Cairo, turned ones by its general transformed
-// path. Now turned ones are resampled in the frame's shared canvas (unturned ones Cairo scales
-// faster). Turned, what is left is mostly the resampler: radar pictures 40 M, tiles 32 M; then the
-// canvas's composite and clearing, 23 M.
+// Instructions per frame (callgrind, toggle on paintTimed, which the timed function folds into):
+//   case                 first       before      now
+//   EveryOverlay/10/0     63.1 M      61.2 M      55.0 M
+//   EveryOverlay/11/0     53.4 M      52.4 M      46.9 M
+//   EveryOverlay/10/1    950.3 M     112.9 M      63.6 M
+//   EveryOverlay/11/1    585.8 M     105.1 M      55.4 M
+// First: each radar picture through Cairo. Before (31a17a7): turned radar pictures resampled in the
+// shared canvas. Now: the canvas in bands, the AVX2 runs, the clusters in the shared canvas. Unturned
+// radar pictures stay with Cairo, which scales them onto the target in one pass (through the canvas
+// they would be composited over the tiles a second time: 72 M against 64 M at zoom 10).
+// Times, "before" and "now" alternating on one pinned core, 4 rounds (load 2-3), min / median:
+//   EveryOverlay/10/0     9.0 / 10.1 ms   ->   7.5 / 10.0 ms
+//   EveryOverlay/11/0     6.9 / 10.0 ms   ->   5.5 / 7.8 ms
+//   EveryOverlay/10/1    13.5 / 14.1 ms   ->   8.8 / 11.1 ms
+//   EveryOverlay/11/1    12.3 / 14.9 ms   ->   7.6 / 9.1 ms
 
 #include "brenmoor/map/map_overlays.h"
 #include "brenmoor/map/map_overlays_view.h"
