@@ -4,8 +4,9 @@
 //
 // Cairo's anti-aliased stroking and its turned, filtered image paints cost tens of nanoseconds a
 // pixel in software; the map draws hundreds of them every frame. A layer draws into the canvas in
-// pixel space and then composites it over the context once, as one pixel-aligned copy that Cairo
-// does at memory speed and that honours the context's clip, group and device scale.
+// pixel space and then composites it over the context, as pixel-aligned copies that Cairo does at
+// memory speed and that honour the context's clip, group and device scale (or, on an image whose
+// clip is the canvas's rectangle, straight into the image's pixels).
 //
 // What is drawn between begin() and finish() is noted, and made into pixels at finish(), in bands
 // of 64 rows, each composited as soon as it is done: every shape drawn is visited once
@@ -149,7 +150,9 @@ class PixelCanvas {
   // The box of the pixels marked since the canvas was last cleared (empty when x0 ≥ x1).
   int boxX0_ = 0, boxY0_ = 0, boxX1_ = 0, boxY1_ = 0;
   bool active_ = false;
-  std::unique_ptr<PixelCanvas> faded_;  // where a picture at an opacity is drawn first
+  // Where a picture at an opacity is drawn first; for a group, where its pictures are gathered,
+  // each drawn first in this scratch's own scratch.
+  std::unique_ptr<PixelCanvas> faded_;
   std::vector<Shape> shapes_;           // drawn since begin(), in order
   std::vector<Point> points_;           // the lines' and polygons' points, in canvas pixels
   struct Span {
