@@ -463,6 +463,7 @@ void PixelCanvas::strokeLine(const std::vector<Point>& input, double outerRadius
   line.outerArgb = outerArgb;
   line.innerRadius = inner ? innerRadius : 0;
   line.innerArgb = innerArgb;
+  line.x0 = sx0, line.x1 = sx1;
   points_.insert(points_.end(), pts.begin(), pts.end());
   shapes_.push_back(line);
 }
@@ -478,10 +479,7 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
   // The scratch covers only the line's box within the band, laid out row by row in it: a short
   // line then works in memory that stays in the cache from one line to the next, where a
   // canvas-sized scratch would be fetched afresh for most pixels.
-  double minX = INFINITY, maxX = -INFINITY;
-  for (std::size_t i = 0; i < count; ++i) minX = std::min(minX, pts[i].x), maxX = std::max(maxX, pts[i].x);
-  const int sx0 = int(std::max(0.0, std::floor(minX - reach)));
-  const int sx1 = int(std::min(double(width_), std::ceil(maxX + reach)));
+  const int sx0 = line.x0, sx1 = line.x1;
   const int sy0 = std::max(line.y0, r0), sy1 = std::min(line.y1, r1);
   if (sx0 >= sx1 || sy0 >= sy1) return;
   const std::size_t sw = std::size_t(sx1 - sx0);
@@ -784,18 +782,20 @@ bool PixelCanvas::drawImage(cairo_surface_t* image, const cairo_matrix_t& m, dou
   picture.rx0 = rx0, picture.ry0 = ry0, picture.rx1 = rx1, picture.ry1 = ry1;
   picture.x0 = cx0, picture.x1 = cx1;
   picture.group = group_;
+  picture.texels = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
+  picture.texelStride = cairo_image_surface_get_stride(image) / 4;
+  picture.width = iw, picture.height = ih;
+  picture.alphaFill = format == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
   shapes_.push_back(picture);
   return true;
 }
 
 void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
-  cairo_surface_t* image = picture.image;
   const cairo_matrix_t& m = picture.toImage;
   const double rx0 = picture.rx0, ry0 = picture.ry0, rx1 = picture.rx1, ry1 = picture.ry1;
-  const int iw = cairo_image_surface_get_width(image), ih = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image) / 4;
-  const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(image));
-  const std::uint32_t alphaFill = cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0;
+  const int iw = picture.width, ih = picture.height, stride = picture.texelStride;
+  const std::uint32_t* src = picture.texels;
+  const std::uint32_t alphaFill = picture.alphaFill;
   const int y0 = std::max(picture.y0, r0), y1 = std::min(picture.y1, r1);
   const int cx0 = picture.x0, cx1 = picture.x1;
   if (y0 >= y1) return;

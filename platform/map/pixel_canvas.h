@@ -104,8 +104,12 @@ class PixelCanvas {
     cairo_surface_t* image = nullptr;            // a picture, referenced
     cairo_matrix_t toImage{};
     double rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0, opacity = 1;
-    int x0 = 0, x1 = 0;  // a picture's columns
+    int x0 = 0, x1 = 0;  // the columns it may touch (lines, polygons, pictures)
     int group = 0;       // a picture's group, from 1 (0: none)
+    // A picture's texels as read when it was drawn (the picture is held and must not change).
+    const std::uint32_t* texels = nullptr;
+    int texelStride = 0, width = 0, height = 0;
+    std::uint32_t alphaFill = 0;  // RGB24: every texel's alpha taken as 0xFF
   };
   void dropShapes();
   // Makes rows [r0, r1) of one shape into pixels.
