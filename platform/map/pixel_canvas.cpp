@@ -7,6 +7,7 @@
 #include "platform/map/clip.h"
 #include "platform/map/line_rows.h"
 #include "platform/map/pixel_ops.h"
+#include "platform/map/pixel_rows.h"
 #include "platform/map/resample.h"
 #include "platform/map/resample_scaled.h"
 
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 constexpr float kFar = std::numeric_limits<float>::infinity();
-
-// d[i] = (s[i] | fill) OVER d[i] for n pixels, as over() does it.
-inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill) {
-  int i = 0;
-#if PLATFORM_MAP_SSE2
-  const __m128i fillv = _mm_set1_epi32(int(fill));
-  for (; i + 4 <= n; i += 4) over4(d + i, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv));
-#endif
-  for (; i < n; ++i) over(d[i], s[i] | fill);
-}
 
 // d[i] = c OVER d[i] for n pixels, as over() does it.
 inline void overSolid(std::uint32_t* d, int n, std::uint32_t c) {
@@ -286,11 +277,12 @@ void PixelCanvas::rasterFadedPicture(const Shape& picture, int r0, int r1) {
 void PixelCanvas::takeFaded(PixelCanvas& f, double opacity, bool replace) {
   const std::uint32_t a = std::uint32_t(std::lround(opacity * 255));
   if (f.boxX0_ < f.boxX1_) {
+    const RowOps& ops = rowOps();
     for (int y = f.boxY0_; y < f.boxY1_; ++y) {
       if (replace) {
-        replaceRow(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_);
+        ops.replace(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_);
       } else {
-        fadeOverRow(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_, a);
+        ops.fadeOver(rowAt(y) + f.boxX0_, f.rowAt(y) + f.boxX0_, f.boxX1_ - f.boxX0_, a);
       }
     }
     markDirty(f.boxX0_, f.boxY0_, f.boxX1_, f.boxY1_);
@@ -395,10 +387,11 @@ void PixelCanvas::compositeRows(cairo_t* cr, int r0, int r1) {
   if (!anyDirty_) return;
   const int c0 = r0 / kCellHeight, c1 = (r1 + kCellHeight - 1) / kCellHeight;
   if (!cr) {
+    const RowOps& ops = rowOps();
     forEachDirtyRect(dirty_, cellColumns_, c0, c1, kCellWidth, kCellHeight, width_, height_,
                      [&](int x0, int y0, int x1, int y1) {
                        for (int y = y0; y < y1; ++y) {
-                         compositeAndClear(targetPixels_ + std::size_t(y) * targetStride_ + x0, rowAt(y) + x0, x1 - x0);
+                         ops.compositeAndClear(targetPixels_ + std::size_t(y) * targetStride_ + x0, rowAt(y) + x0, x1 - x0);
                        }
                      });
     std::fill(dirty_.begin() + std::size_t(c0) * cellColumns_, dirty_.begin() + std::size_t(c1) * cellColumns_,
@@ -814,9 +807,10 @@ void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
     double from = cx0, to = cx1, top = y0, bottom = y1;
     narrow(m.x0, 1, rx0, rx1, from, to);
     narrow(m.y0, 1, ry0, ry1, top, bottom);
+    const RowOps& ops = rowOps();
     for (int y = int(top); y < int(bottom) && from < to; ++y) {
       const std::uint32_t* in = src + std::size_t(y + int(m.y0)) * stride + int(m.x0);
-      overRow(rowAt(y) + int(from), in + int(from), int(to) - int(from), alphaFill);
+      ops.over(rowAt(y) + int(from), in + int(from), int(to) - int(from), alphaFill);
     }
     markDirty(cx0, y0, cx1, y1);
     return;

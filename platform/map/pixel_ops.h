@@ -147,6 +147,16 @@ inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_
 #endif
 }
 
+// d[i] = (s[i] | fill) OVER d[i] for n pixels, as over() does it.
+inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill) {
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i fillv = _mm_set1_epi32(int(fill));
+  for (; i + 4 <= n; i += 4) over4(d + i, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv));
+#endif
+  for (; i < n; ++i) over(d[i], s[i] | fill);
+}
+
 // d[i] = s[i] OVER d[i] for n pixels, as over() does it, and s[i] cleared.
 inline void compositeAndClear(std::uint32_t* d, std::uint32_t* s, int n) {
   int i = 0;
