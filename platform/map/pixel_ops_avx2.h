@@ -33,4 +33,10 @@ PLATFORM_MAP_TARGET_AVX2 inline void over8(std::uint32_t* d, __m256i c) {
   _mm256_storeu_si256(out, _mm256_add_epi8(c, _mm256_packus_epi16(lo, hi)));
 }
 
+// weightPairs of eight positions.
+PLATFORM_MAP_TARGET_AVX2 inline __m256i weightPairs8(__m256i positions) {
+  const __m256i w = _mm256_and_si256(_mm256_srli_epi32(positions, 16 - kWeightBits), _mm256_set1_epi32(kWeightOne - 1));
+  return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), w), _mm256_slli_epi32(w, 16));
+}
+
 }  // namespace platform::map::pixels

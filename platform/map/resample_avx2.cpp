@@ -20,12 +20,7 @@ namespace {
 using pixels::kWeightBits;
 using pixels::kWeightOne;
 using pixels::over8;
-
-// weightPairs of eight positions.
-PLATFORM_MAP_TARGET_AVX2 inline __m256i weightPairs8(__m256i positions) {
-  const __m256i w = _mm256_and_si256(_mm256_srli_epi32(positions, 16 - kWeightBits), _mm256_set1_epi32(kWeightOne - 1));
-  return _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), w), _mm256_slli_epi32(w, 16));
-}
+using pixels::weightPairs8;
 
 // bilinearQuad of two pixels, one in each half.
 PLATFORM_MAP_TARGET_AVX2 inline __m256i bilinearQuad2(__m256i quads, __m256i wy, __m256i wx) {

@@ -9,12 +9,9 @@ namespace platform::map {
 
 using namespace pixels;
 
-int resampleRowRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
-                   std::uint32_t* out, int count, std::vector<std::uint64_t>& columns) {
 #if PLATFORM_MAP_SSE2
-  // Positions move in 32-bit lanes, as in resampleRun.
-  if (count < 4 || source.width >= 32768 || std::abs(du) >= (1 << 28)) return 0;
-  const int n = count & ~3;
+int mixRowPairColumns(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, int n,
+                      std::vector<std::uint64_t>& columns) {
   const std::int64_t last = fu + (n - 1) * du;
   // The columns the run mixes: c0 and everything up to the right neighbour of the last.
   const int c0 = int((std::min(fu, last) >> 16) - 1), c1 = int(std::max(fu, last) >> 16);
@@ -38,11 +35,33 @@ int resampleRowRun(const ResampleSource& source, std::int64_t fu, std::int64_t f
     _mm_storeu_si128(reinterpret_cast<__m128i*>(columns.data() + (c - c0)), _mm_packs_epi32(left, right));
   }
   if (c == c1) {  // the last column alone: its right neighbour may lie past the picture
-    const __m128i q = _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(top[c])), _mm_cvtsi32_si128(int(bottom[c]))),
-                                   fill);
+    const __m128i q =
+        _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(top[c])), _mm_cvtsi32_si128(int(bottom[c]))), fill);
     const __m128i one = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), wyPair);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(columns.data() + (c - c0)), _mm_packs_epi32(one, one));
   }
+  return c0;
+}
+
+#endif
+
+bool resampleRowRunFits(const ResampleSource& source, std::int64_t du, int count) {
+  // Positions move in 32-bit lanes, as in resampleRun.
+  return count >= 4 && source.width < 32768 && std::abs(du) < (1 << 28);
+}
+
+int resampleRowRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::uint32_t* out,
+                   int count, std::vector<std::uint64_t>& columns) {
+  return resampleHasAvx2() ? resampleRowRunAvx2(source, fu, fv, du, out, count, columns)
+                           : resampleRowRunSse2(source, fu, fv, du, out, count, columns);
+}
+
+int resampleRowRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du,
+                       std::uint32_t* out, int count, std::vector<std::uint64_t>& columns) {
+#if PLATFORM_MAP_SSE2
+  if (!resampleRowRunFits(source, du, count)) return 0;
+  const int n = count & ~3;
+  const int c0 = mixRowPairColumns(source, fu, fv, du, n, columns);
   // Then across: each pixel's two columns side by side, channel by channel, times (128 − wx, wx).
   __m128i pu = _mm_add_epi32(_mm_set1_epi32(int(fu)), _mm_setr_epi32(0, int(du), int(2 * du), int(3 * du)));
   const __m128i stepU = _mm_set1_epi32(int(4 * du)), first = _mm_set1_epi32(c0 + 1);

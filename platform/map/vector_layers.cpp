@@ -612,7 +612,7 @@ bool OverlayImageLayer::overlapsItself(const MapCamera& camera) const {
   for (const auto& img : images_) {
     if (!img.image || img.opacity <= 0) continue;
     const Placement p = place(img, camera);
-    if (p.inView && !throughCanvas(p, camera)) return true;
+    if (p.inView && !throughCanvas(p)) return true;
   }
   return false;
 }
@@ -631,7 +631,7 @@ void OverlayImageLayer::paint(cairo_t* cr, const MapCamera& camera) {
     const Placement p = place(img, camera);
     if (!p.inView) continue;
     const double alpha = std::min(1.0, img.opacity) * layerOpacity;
-    if (canvas.active() && throughCanvas(p, camera)) {
+    if (canvas.active() && throughCanvas(p)) {
       // Canvas pixels → picture pixels: the inverse of picture → screen → canvas.
       const Point o = canvas.toPixel({0, 0});
       cairo_matrix_t m;

@@ -167,7 +167,7 @@ struct OverlayImage {
   double opacity = 1;
 };
 
-// Turned pictures are resampled in a canvas, unless shown smaller than their pixels.
+// Pictures are resampled in a canvas, unless shown smaller than their pixels.
 class OverlayImageLayer : public MapLayer {
  public:
   explicit OverlayImageLayer(std::vector<OverlayImage> images = {});
@@ -189,11 +189,10 @@ class OverlayImageLayer : public MapLayer {
     bool inView = false;
   };
   static Placement place(const OverlayImage& img, const MapCamera& camera);
-  // Turned pictures not shown smaller than their pixels. Cairo's own paint averages the pixels that
-  // fall on one, and scales an unturned picture faster than the canvas resamples it.
-  static bool throughCanvas(const Placement& p, const MapCamera& camera) {
-    return camera.rotation != 0 && std::abs(p.sx) >= 1 && std::abs(p.sy) >= 1;
-  }
+  // Pictures not shown smaller than their pixels (Cairo's own paint averages the pixels that fall
+  // on one). Unturned ones too: the canvas's row-pair run scales them in fewer steps than Cairo's
+  // paint of a translucent picture, and the frame is then composited once.
+  static bool throughCanvas(const Placement& p) { return std::abs(p.sx) >= 1 && std::abs(p.sy) >= 1; }
 
   // A small picture with a border of its edge pixels repeated around it: resampled, every pixel of
   // the picture's rectangle then finds its four texels inside, as the padded edge would give them.
@@ -201,8 +200,8 @@ class OverlayImageLayer : public MapLayer {
 
   std::vector<OverlayImage> images_;
   std::vector<std::shared_ptr<cairo_surface_t>> padded_;  // by picture, made as first drawn
-  bool disjoint_ = false;  // no two pictures overlap and the canvas can draw every one
-  PixelCanvas canvas_;     // where the pictures are resampled when the context allows it
+  bool disjoint_ = false;                                 // no two pictures overlap and the canvas can draw every one
+  PixelCanvas canvas_;                                    // where the pictures are resampled when the context allows it
 };
 
 // A shared owner of a Cairo surface, for pictures handed between threads and layers.

@@ -911,8 +911,8 @@ double toSegment(Point p, Point a, Point b) {
 
 }  // namespace
 
-// Turned pictures resampled in the frame's canvas (the layer translucent or not) show what Cairo's
-// filtered paint of each shows, with the layer's group, but along their edges.
+// Pictures resampled in the frame's canvas, turned or not (the layer translucent or not), show what
+// Cairo's filtered paint of each shows, with the layer's group, but along their edges.
 TEST(OverlayImageLayer, CanvasPicturesMatchCairosPixelByPixel) {
   struct Picture {
     Point topLeft, bottomRight;  // screen pixels of the unturned view
@@ -926,6 +926,8 @@ TEST(OverlayImageLayer, CanvasPicturesMatchCairosPixelByPixel) {
   };
   const Case cases[] = {
       {"barely turned, off the pixel grid", {{{40.3, 60.7}, {250.6, 210.2}, 1}}, 0.5, 10, 1},
+      {"north up, translucent layer, fractional zoom",
+       {{{40.3, 60.7}, {250.6, 210.2}, 0.7}, {{250.6, 60.7}, {390.2, 300.4}, 1}}, 0, 10.37, 0.6},
       {"turned, translucent picture", {{{80.5, 90.25}, {330.1, 280.8}, 0.6}}, 30, 10, 1},
       {"turned, translucent layer, fractional zoom", {{{60, 60}, {220, 180}, 1}, {{220, 60}, {380, 180}, 0.8}}, -35, 10.37, 0.5},
       {"slightly turned, both translucent", {{{30.5, 200.5}, {370.5, 390.5}, 0.25}}, 4, 10, 0.7},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/map/pixel_ops.h"
@@ -48,8 +50,16 @@ void reference(const ResampleSource& s, std::int64_t fu, std::int64_t fv, std::i
 // A picture scaled without turning is mixed row pair by row pair: to the bit as the general run
 // and one pixel at a time mix it, upward and downward in scale, stepping left as well as right,
 // RGB24 and ARGB32, over clear, translucent and opaque pixels, with clear texels among the rest and
-// counts that leave a remainder for the caller.
+// counts that leave a remainder for the caller; across four pixels a step and eight.
 TEST(ResampleRowRun, MatchesTheGeneralRunToTheBit) {
+  using RowRun = int (*)(const ResampleSource&, std::int64_t, std::int64_t, std::int64_t, std::uint32_t*, int,
+                         std::vector<std::uint64_t>&);
+  std::vector<std::pair<const char*, RowRun>> runs{{"four a step", resampleRowRunSse2}};
+  if (resampleHasAvx2()) {
+    runs.emplace_back("eight a step", resampleRowRunAvx2);
+  } else {
+    std::printf("this processor has no AVX2: the eight-pixel run is not held to the others\n");
+  }
   struct Case {
     const char* what;
     int width, height;
@@ -65,37 +75,41 @@ TEST(ResampleRowRun, MatchesTheGeneralRunToTheBit) {
       {"RGB24", 200, 20, 0.9, false, true, false, 215},
       {"one texel a pixel", 90, 4, 1.0, false, false, true, 86},
       {"short run", 20, 4, 0.5, false, false, false, 5},
+      {"eight and four", 40, 4, 0.7, false, false, true, 12},
+      {"eight and four, stepping left", 40, 4, 0.7, true, true, false, 14},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Picture p = picture(c.width, c.height, 11, c.withClear);
-    const ResampleSource source{p.texels.data(), p.width, p.width, p.height, c.opaque};
-    const auto du = std::int64_t(c.scale * 65536) * (c.leftward ? -1 : 1);
-    // Every texel pair the run meets lies inside: positions from one texel in (1.0 is the centre of
-    // the first), offset by one as the canvas offsets them.
-    const double span = c.scale * (c.count - 1);
-    ASSERT_LT(span + 2.5, c.width) << "the case must stay inside its picture";
-    const std::int64_t start = c.leftward ? std::int64_t((c.width - 0.6) * 65536) : std::int64_t(1.37 * 65536);
-    std::mt19937 rng(5);
-    std::vector<std::uint32_t> under(std::size_t(c.count));
-    for (auto& px : under) {
-      const std::uint32_t kind = rng() % 3, a = kind == 0 ? 0 : kind == 1 ? 0xFF : rng() & 0xFF;
-      px = a ? a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 | (rng() % (a + 1)) : 0;
-    }
-    for (int row = 0; row + 1 < p.height; ++row) {
-      const std::int64_t fv = std::int64_t((row + 1.0 + 0.1 + 0.8 * row / p.height) * 65536);
-      std::vector<std::uint32_t> rowRun = under, general = under, single = under;
-      std::vector<std::uint64_t> columns;
-      const int done = resampleRowRun(source, start, fv, du, rowRun.data(), c.count, columns);
-      ASSERT_EQ(done % 4, 0);
-      ASSERT_EQ(done, c.count & ~3);
-      reference(source, start + done * du, fv, du, rowRun.data() + done, c.count - done);
-      const int generalDone = resampleRun(source, start, fv, du, 0, general.data(), c.count);
-      reference(source, start + generalDone * du, fv, du, general.data() + generalDone, c.count - generalDone);
-      reference(source, start, fv, du, single.data(), c.count);
-      for (int i = 0; i < c.count; ++i) {
-        ASSERT_EQ(rowRun[std::size_t(i)], single[std::size_t(i)]) << "row " << row << " pixel " << i;
-        ASSERT_EQ(general[std::size_t(i)], single[std::size_t(i)]) << "row " << row << " pixel " << i;
+  for (const auto& [runName, run] : runs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << runName << ", " << c.what);
+      const Picture p = picture(c.width, c.height, 11, c.withClear);
+      const ResampleSource source{p.texels.data(), p.width, p.width, p.height, c.opaque};
+      const auto du = std::int64_t(c.scale * 65536) * (c.leftward ? -1 : 1);
+      // Every texel pair the run meets lies inside: positions from one texel in (1.0 is the centre of
+      // the first), offset by one as the canvas offsets them.
+      const double span = c.scale * (c.count - 1);
+      ASSERT_LT(span + 2.5, c.width) << "the case must stay inside its picture";
+      const std::int64_t start = c.leftward ? std::int64_t((c.width - 0.6) * 65536) : std::int64_t(1.37 * 65536);
+      std::mt19937 rng(5);
+      std::vector<std::uint32_t> under(std::size_t(c.count));
+      for (auto& px : under) {
+        const std::uint32_t kind = rng() % 3, a = kind == 0 ? 0 : kind == 1 ? 0xFF : rng() & 0xFF;
+        px = a ? a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 | (rng() % (a + 1)) : 0;
+      }
+      for (int row = 0; row + 1 < p.height; ++row) {
+        const std::int64_t fv = std::int64_t((row + 1.0 + 0.1 + 0.8 * row / p.height) * 65536);
+        std::vector<std::uint32_t> rowRun = under, general = under, single = under;
+        std::vector<std::uint64_t> columns;
+        const int done = run(source, start, fv, du, rowRun.data(), c.count, columns);
+        ASSERT_EQ(done % 4, 0);
+        ASSERT_EQ(done, c.count & ~3);
+        reference(source, start + done * du, fv, du, rowRun.data() + done, c.count - done);
+        const int generalDone = resampleRun(source, start, fv, du, 0, general.data(), c.count);
+        reference(source, start + generalDone * du, fv, du, general.data() + generalDone, c.count - generalDone);
+        reference(source, start, fv, du, single.data(), c.count);
+        for (int i = 0; i < c.count; ++i) {
+          ASSERT_EQ(rowRun[std::size_t(i)], single[std::size_t(i)]) << "row " << row << " pixel " << i;
+          ASSERT_EQ(general[std::size_t(i)], single[std::size_t(i)]) << "row " << row << " pixel " << i;
+        }
       }
     }
   }
