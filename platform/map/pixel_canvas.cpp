@@ -20,31 +20,6 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr float kFar = std::numeric_limits<float>::infinity();
 
-// d[i] = c OVER d[i] for n pixels, as over() does it.
-inline void overSolid(std::uint32_t* d, int n, std::uint32_t c) {
-  if ((c >> 24) == 0xFF) {
-    std::fill_n(d, n, c);
-    return;
-  }
-  int i = 0;
-#if PLATFORM_MAP_SSE2
-  const __m128i zero = _mm_setzero_si128(), cv = _mm_set1_epi32(int(c));
-  const __m128i keep = _mm_set1_epi16(short(255 - (c >> 24)));
-  auto scale = [&](__m128i channels) { return scale255(channels, keep); };
-  for (; i + 4 <= n; i += 4) {
-    __m128i* out = reinterpret_cast<__m128i*>(d + i);
-    const __m128i dst = _mm_loadu_si128(out);
-    const __m128i kept = _mm_packus_epi16(scale(_mm_unpacklo_epi8(dst, zero)), scale(_mm_unpackhi_epi8(dst, zero)));
-    _mm_storeu_si128(out, _mm_add_epi8(cv, kept));
-  }
-#endif
-  for (; i < n; ++i) over(d[i], c);
-}
-
-}  // namespace
-
-namespace {
-
 struct Shared {
   cairo_t* cr = nullptr;
   PixelCanvas* canvas = nullptr;
@@ -669,7 +644,9 @@ void PixelCanvas::rasterPolygon(const Shape& polygon, int r0, int r1) {
   if (top >= bottom) return;
   const int bw = bx1 - bx0;
   const std::size_t stride = std::size_t(bw) + 2;  // room for the change just past the last pixel
-  area_.assign(stride * std::size_t(bottom - top), 0.0f);
+  // The buffer is left clear by each polygon as its rows are read: only its growth is cleared here.
+  const std::size_t cells = stride * std::size_t(bottom - top);
+  if (area_.size() < cells) area_.resize(cells, 0.0f);
   // The box's left and right edges cut each edge of the polygon: the parts beyond them are laid
   // along them, where they still cover (to the left) or no longer matter (to the right).
   const double w = bw;
@@ -691,13 +668,15 @@ void PixelCanvas::rasterPolygon(const Shape& polygon, int r0, int r1) {
     }
   }
   const std::uint32_t colour = premultiply(argb);
+  const RowOps& ops = rowOps();
   for (int y = top; y < bottom; ++y) {
-    const float* row = area_.data() + std::size_t(y - top) * stride;
+    float* row = area_.data() + std::size_t(y - top) * stride;
     std::uint32_t* out = rowAt(by0 + y) + bx0;
     float sum = 0;
     int first = -1, last = -1;
     for (int x = 0; x < bw;) {
       sum += row[x];
+      row[x] = 0;
       const float cover = std::min(1.0f, std::abs(sum));
       const bool none = cover < 1.0f / 512, full = cover > 1 - 1.0f / 512;
       if (!none) {
@@ -718,11 +697,12 @@ void PixelCanvas::rasterPolygon(const Shape& polygon, int r0, int r1) {
 #endif
       while (end < bw && row[end] == 0) ++end;
       if (full && end > x) {
-        overSolid(out + x, end - x, colour);
+        ops.overSolid(out + x, end - x, colour);
         last = end - 1;
       }
       x = end;
     }
+    row[bw] = row[bw + 1] = 0;  // changes past the last pixel, never read
     if (first >= 0) markDirty(bx0 + first, by0 + y, bx0 + last + 1, by0 + y + 1);
   }
 }

@@ -141,7 +141,8 @@ class PixelCanvas {
   int bufferRows_ = 0, bandTop_ = 0;
   std::uint32_t* rowAt(int y) { return pixels_.data() + std::size_t(y - bandTop_) * width_; }
   std::vector<float> area_;            // the polygon in hand: per pixel of its box, the change of
-                                       // coverage from the pixel before (summed along each row)
+                                       // coverage from the pixel before (summed along each row);
+                                       // clear between polygons
   std::vector<float> distance_;        // squared distances over the box of the line in hand; +inf
                                        // outside the line, and everywhere between lines
   int width_ = 0, height_ = 0;

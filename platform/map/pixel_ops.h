@@ -2,6 +2,7 @@
 // Pixel arithmetic shared by the canvas and its resamplers: premultiplied ARGB32, channels mixed in
 // integers exactly as Cairo's own compositing and bilinear filter round them.
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -155,6 +156,27 @@ inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32
   for (; i + 4 <= n; i += 4) over4(d + i, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv));
 #endif
   for (; i < n; ++i) over(d[i], s[i] | fill);
+}
+
+// d[i] = c OVER d[i] for n pixels, as over() does it.
+inline void overSolidRow(std::uint32_t* d, int n, std::uint32_t c) {
+  if ((c >> 24) == 0xFF) {
+    std::fill_n(d, n, c);
+    return;
+  }
+  int i = 0;
+#if PLATFORM_MAP_SSE2
+  const __m128i zero = _mm_setzero_si128(), cv = _mm_set1_epi32(int(c));
+  const __m128i keep = _mm_set1_epi16(short(255 - (c >> 24)));
+  auto scale = [&](__m128i channels) { return scale255(channels, keep); };
+  for (; i + 4 <= n; i += 4) {
+    __m128i* out = reinterpret_cast<__m128i*>(d + i);
+    const __m128i dst = _mm_loadu_si128(out);
+    const __m128i kept = _mm_packus_epi16(scale(_mm_unpacklo_epi8(dst, zero)), scale(_mm_unpackhi_epi8(dst, zero)));
+    _mm_storeu_si128(out, _mm_add_epi8(cv, kept));
+  }
+#endif
+  for (; i < n; ++i) over(d[i], c);
 }
 
 // d[i] = s[i] OVER d[i] for n pixels, as over() does it, and s[i] cleared.

@@ -11,6 +11,8 @@ namespace platform::map {
 struct RowOps {
   // d[i] = (s[i] | fill) OVER d[i] for n pixels.
   void (*over)(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill);
+  // d[i] = c OVER d[i] for n pixels.
+  void (*overSolid)(std::uint32_t* d, int n, std::uint32_t c);
   // d[i] = s[i] OVER d[i] for n pixels, and s[i] cleared.
   void (*compositeAndClear)(std::uint32_t* d, std::uint32_t* s, int n);
   // d[i] = s[i]·a OVER d[i] (a 0..255), and s[i] cleared.

@@ -39,6 +39,24 @@ PLATFORM_MAP_TARGET_AVX2 void overAvx2(std::uint32_t* d, const std::uint32_t* s,
   pixels::overRow(d + i, s + i, n - i, fill);
 }
 
+PLATFORM_MAP_TARGET_AVX2 void overSolidAvx2(std::uint32_t* d, int n, std::uint32_t c) {
+  if ((c >> 24) == 0xFF || n < 8) {
+    pixels::overSolidRow(d, n, c);
+    return;
+  }
+  const __m256i zero = _mm256_setzero_si256(), cv = _mm256_set1_epi32(int(c));
+  const __m256i keep = _mm256_set1_epi16(short(255 - (c >> 24)));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i* out = reinterpret_cast<__m256i*>(d + i);
+    const __m256i dst = _mm256_loadu_si256(out);
+    const __m256i kept =
+        _mm256_packus_epi16(scale255x16(_mm256_unpacklo_epi8(dst, zero), keep), scale255x16(_mm256_unpackhi_epi8(dst, zero), keep));
+    _mm256_storeu_si256(out, _mm256_add_epi8(cv, kept));
+  }
+  pixels::overSolidRow(d + i, n - i, c);
+}
+
 PLATFORM_MAP_TARGET_AVX2 void compositeAndClearAvx2(std::uint32_t* d, std::uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -78,7 +96,7 @@ PLATFORM_MAP_TARGET_AVX2 void replaceAvx2(std::uint32_t* d, std::uint32_t* s, in
 
 }  // namespace
 
-const RowOps kRowOpsAvx2{overAvx2, compositeAndClearAvx2, fadeOverAvx2, replaceAvx2};
+const RowOps kRowOpsAvx2{overAvx2, overSolidAvx2, compositeAndClearAvx2, fadeOverAvx2, replaceAvx2};
 
 }  // namespace platform::map
 
@@ -86,7 +104,7 @@ const RowOps kRowOpsAvx2{overAvx2, compositeAndClearAvx2, fadeOverAvx2, replaceA
 
 namespace platform::map {
 
-const RowOps kRowOpsAvx2{pixels::overRow, pixels::compositeAndClear, pixels::fadeOverRow, pixels::replaceRow};
+const RowOps kRowOpsAvx2{pixels::overRow, pixels::overSolidRow, pixels::compositeAndClear, pixels::fadeOverRow, pixels::replaceRow};
 
 }  // namespace platform::map
 

@@ -28,10 +28,10 @@ std::vector<std::uint32_t> row(int n, std::uint32_t seed) {
 }  // namespace
 
 // The row operations that go several pixels at a time give, to the bit, what one pixel at a time
-// gives (over(), with an RGB24 picture's alpha filled in or not; the faded colour as the canvas
-// rounds it; a pixel put in place of another where it is not clear), and leave their source clear:
-// four at a time and eight at a time, rows of every remainder of eight, at opacities from none to
-// full.
+// gives (over(), with an RGB24 picture's alpha filled in or not, and of one colour; the faded
+// colour as the canvas rounds it; a pixel put in place of another where it is not clear), and
+// leave their source clear: four at a time and eight at a time, rows of every remainder of eight,
+// at opacities from none to full.
 TEST(PixelRows, SeveralAtATimeAsOneAtATime) {
   struct Ops {
     const char* what;
@@ -50,15 +50,18 @@ TEST(PixelRows, SeveralAtATimeAsOneAtATime) {
         const std::vector<std::uint32_t> under = row(n, 3), source = row(n, 9);
         std::vector<std::uint32_t> faded = under, fadedSource = source, composited = under, compositedSource = source;
         std::vector<std::uint32_t> replaced = under, replacedSource = source, laid = under, filled = under;
+        std::vector<std::uint32_t> solid = under;
+        const std::uint32_t colour = pixels::premultiply(a << 24 | 0x2196F3);
         set.ops.fadeOver(faded.data(), fadedSource.data(), n, a);
         set.ops.compositeAndClear(composited.data(), compositedSource.data(), n);
         set.ops.replace(replaced.data(), replacedSource.data(), n);
         set.ops.over(laid.data(), source.data(), n, 0);
         set.ops.over(filled.data(), source.data(), n, 0xFF000000u);
+        set.ops.overSolid(solid.data(), n, colour);
         for (int i = 0; i < n; ++i) {
           const std::uint32_t c = source[std::size_t(i)];
           std::uint32_t fadedOne = under[std::size_t(i)], compositedOne = under[std::size_t(i)];
-          std::uint32_t filledOne = under[std::size_t(i)];
+          std::uint32_t filledOne = under[std::size_t(i)], solidOne = under[std::size_t(i)];
           std::uint32_t scaled = 0;
           for (int shift = 0; shift < 32; shift += 8) {
             const std::uint32_t t = ((c >> shift) & 0xFF) * a + 0x80;
@@ -67,10 +70,12 @@ TEST(PixelRows, SeveralAtATimeAsOneAtATime) {
           if (c) pixels::over(fadedOne, scaled);
           pixels::over(compositedOne, c);
           pixels::over(filledOne, c | 0xFF000000u);
+          pixels::over(solidOne, colour);
           ASSERT_EQ(faded[std::size_t(i)], fadedOne) << "pixel " << i;
           ASSERT_EQ(composited[std::size_t(i)], compositedOne) << "pixel " << i;
           ASSERT_EQ(laid[std::size_t(i)], compositedOne) << "pixel " << i;
           ASSERT_EQ(filled[std::size_t(i)], filledOne) << "pixel " << i;
+          ASSERT_EQ(solid[std::size_t(i)], solidOne) << "pixel " << i;
           ASSERT_EQ(replaced[std::size_t(i)], c ? c : under[std::size_t(i)]) << "pixel " << i;
           ASSERT_EQ(replacedSource[std::size_t(i)], 0u);
           ASSERT_EQ(fadedSource[std::size_t(i)], 0u);
