@@ -281,7 +281,10 @@ void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRa
     }
     const double iw = cairo_image_surface_get_width(raster->image.get());
     const double ih = cairo_image_surface_get_height(raster->image.get());
-    if (cairo_matrix_invert(&q) == CAIRO_STATUS_SUCCESS && canvas.drawImage(raster->image.get(), q, 0, 0, iw, ih)) {
+    // The picture's clear ring is left out: a pixel whose centre falls on its outer half mixes
+    // clear texels only, and every pixel left has its four texels inside the picture.
+    if (cairo_matrix_invert(&q) == CAIRO_STATUS_SUCCESS &&
+        canvas.drawImage(raster->image.get(), q, 0.5, 0.5, iw - 0.5, ih - 0.5)) {
       return;
     }
   }

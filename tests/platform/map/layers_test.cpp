@@ -688,6 +688,59 @@ TEST(PixelCanvas, ResampledPicturesMatchCairosBilinearFilter) {
   }
 }
 
+// A picture with a clear ring a texel wide (as marker pictures are kept) leaves the same pixels
+// drawn whole and drawn without the ring's outer half, turned, zoomed, straight and shifted: the
+// pixels left out mix clear texels only. (A run that starts a pixel later steps its positions from
+// there, which can move a weight by one step: a level here and there.)
+TEST(PixelCanvas, APicturesClearRingAddsNothing) {
+  constexpr int kPw = 34, kPh = 30, kW = 90, kH = 80;
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPw, kPh);
+  cairo_surface_flush(picture);
+  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture));
+  const int stride = cairo_image_surface_get_stride(picture) / 4;
+  std::mt19937 rng(3);
+  for (int y = 0; y < kPh; ++y) {
+    for (int x = 0; x < kPw; ++x) {
+      const bool ring = x == 0 || y == 0 || x == kPw - 1 || y == kPh - 1;
+      const std::uint32_t a = ring ? 0 : rng() % 2 ? 0xFF : 1 + rng() % 255;
+      std::uint32_t argb = a << 24;
+      for (int shift : {0, 8, 16}) argb |= (rng() % (a + 1)) << shift;
+      d[y * stride + x] = argb;
+    }
+  }
+  cairo_surface_mark_dirty(picture);
+  for (auto [degrees, zoom, dx] : {std::tuple{30.0, 1.0, 0.0}, {-71.0, 1.37, 0.25}, {0.0, 1.0, 0.0}, {0.0, 1.0, 0.5},
+                                   {0.0, 0.83, 0.0}, {180.0, 2.1, 0.0}}) {
+    SCOPED_TRACE(testing::Message() << degrees << "° at zoom " << zoom << ", shifted " << dx);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, kPw / 2.0 + dx, kPh / 2.0);
+    cairo_matrix_rotate(&m, degrees * std::numbers::pi / 180);
+    cairo_matrix_scale(&m, 1 / zoom, 1 / zoom);
+    cairo_matrix_translate(&m, -kW / 2.0, -kH / 2.0);
+    Canvas whole(kW, kH), cut(kW, kH);
+    for (auto [canvas, inset] : {std::pair{&whole, 0.0}, {&cut, 0.5}}) {
+      setSourceArgb(canvas->cr(), 0xFF203040);
+      cairo_paint(canvas->cr());
+      PixelCanvas pc;
+      ASSERT_TRUE(pc.begin(canvas->cr()));
+      ASSERT_TRUE(pc.drawImage(picture, m, inset, inset, kPw - inset, kPh - inset));
+      pc.finish(canvas->cr());
+    }
+    int drawn = 0, inexact = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        drawn += whole.at(x, y) != 0xFF203040u;
+        inexact += cut.at(x, y) != whole.at(x, y);
+        ASSERT_TRUE(maptest::near(cut.at(x, y), whole.at(x, y), 1))
+            << x << "," << y << std::hex << " " << cut.at(x, y) << " vs " << whole.at(x, y);
+      }
+    }
+    EXPECT_GT(drawn, 400);
+    EXPECT_LT(inexact, drawn / 50 + 2);
+  }
+  cairo_surface_destroy(picture);
+}
+
 TEST(PolygonLayer, FillBorderLabelAndGroupOpacity) {
   Scene s;
   Polygon square;
