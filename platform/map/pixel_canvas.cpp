@@ -795,6 +795,10 @@ void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
     markDirty(cx0, y0, cx1, y1);
     return;
   }
+  const ResampleSource source{src, stride, iw, ih, alphaFill != 0};
+  // The runs of a turned picture's rows are resampled together once their rows are laid out.
+  std::vector<ResampleRow>& runs = runs_;
+  runs.clear();
   for (int y = y0; y < y1; ++y) {
     const double yc = y + 0.5;
     // u(x) = m.xx·(x + 0.5) + (m.xy·yc + m.x0), likewise v.
@@ -821,25 +825,32 @@ void PixelCanvas::rasterPicture(const Shape& picture, int r0, int r1) {
     };
     // The positions move along a straight line and the inside is a box: the pixels that sample
     // inside form one run, met after the edge pixels at the start and before those at the end.
+    // (Each pixel's position is the first one's plus whole steps, whichever is done first.)
     int x = int(from);
     const int end = int(to);
     for (; x < end && !inside(fu, fv); ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
     int runEnd = end;
     while (runEnd > x && !inside(fu + (runEnd - 1 - x) * du, fv + (runEnd - 1 - x) * dv)) --runEnd;
-    if (x < runEnd) {
-      const ResampleSource source{src, stride, iw, ih, alphaFill != 0};
-      const int done = dv == 0 ? resampleRowRun(source, fu, fv, du, out + x, runEnd - x, columns_)
-                               : resampleRun(source, fu, fv, du, dv, out + x, runEnd - x);
-      x += done, fu += done * du, fv += done * dv;
+    for (int e = runEnd; e < end; ++e) over(out[e], sample(fu + (e - x) * du, fv + (e - x) * dv));
+    if (x >= runEnd) continue;
+    if (dv != 0) {
+      runs.push_back({fu, fv, out + x, runEnd - x, 0});
+      continue;
     }
-    for (; x < runEnd; ++x, fu += du, fv += dv) {
+    const int done = resampleRowRun(source, fu, fv, du, out + x, runEnd - x, columns_);
+    runs.push_back({fu, fv, out + x, runEnd - x, done});
+  }
+  if (dv != 0 && !runs.empty()) resampleRuns(source, du, dv, runs.data(), int(runs.size()));
+  // What the runs left, one pixel at a time.
+  for (const ResampleRow& run : runs) {
+    std::int64_t fu = run.fu + run.done * du, fv = run.fv + run.done * dv;
+    for (int i = run.done; i < run.count; ++i, fu += du, fv += dv) {
       const std::uint32_t* t = src + std::size_t((fv >> 16) - 1) * stride + ((fu >> 16) - 1);
       const std::uint32_t p00 = t[0] | alphaFill, p10 = t[1] | alphaFill;
       const std::uint32_t p01 = t[stride] | alphaFill, p11 = t[stride + 1] | alphaFill;
       if ((p00 | p10 | p01 | p11) == 0) continue;
-      over(out[x], bilinear(p00, p10, p01, p11, weightOf(fu), weightOf(fv)));
+      over(run.out[i], bilinear(p00, p10, p01, p11, weightOf(fu), weightOf(fv)));
     }
-    for (; x < end; ++x, fu += du, fv += dv) over(out[x], sample(fu, fv));
   }
   markDirty(cx0, y0, cx1, y1);
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/map/geo.h"
+#include "platform/map/resample.h"
 
 namespace platform::map {
 
@@ -140,6 +141,7 @@ class PixelCanvas {
   std::vector<std::uint32_t> pixels_;
   int bufferRows_ = 0, bandTop_ = 0;
   std::uint32_t* rowAt(int y) { return pixels_.data() + std::size_t(y - bandTop_) * width_; }
+  std::vector<ResampleRow> runs_;      // the rows of the turned picture in hand
   std::vector<float> area_;            // the polygon in hand: per pixel of its box, the change of
                                        // coverage from the pixel before (summed along each row);
                                        // clear between polygons

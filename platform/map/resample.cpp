@@ -17,6 +17,16 @@ int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, 
                            : resampleRunSse2(source, fu, fv, du, dv, out, count);
 }
 
+void resampleRuns(const ResampleSource& source, std::int64_t du, std::int64_t dv, ResampleRow* rows, int n) {
+  if (resampleHasAvx2()) {
+    resampleRunsAvx2(source, du, dv, rows, n);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    rows[i].done = resampleRunSse2(source, rows[i].fu, rows[i].fv, du, dv, rows[i].out, rows[i].count);
+  }
+}
+
 int resampleRunSse2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                     std::uint32_t* out, int count) {
 #if PLATFORM_MAP_SSE2

@@ -23,6 +23,19 @@ struct ResampleSource {
 int resampleRun(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
                 std::uint32_t* out, int count);
 
+// One row's run for resampleRuns: resampleRun's position, pixels and count, and what it did.
+struct ResampleRow {
+  std::int64_t fu, fv;
+  std::uint32_t* out;
+  int count;
+  int done;  // set by resampleRuns
+};
+
+// resampleRun of each of n rows of one picture, all with the same steps: what a run sets up for a
+// picture is set up once.
+void resampleRuns(const ResampleSource& source, std::int64_t du, std::int64_t dv, ResampleRow* rows, int n);
+void resampleRunsAvx2(const ResampleSource& source, std::int64_t du, std::int64_t dv, ResampleRow* rows, int n);
+
 // The runs that resampleRun chooses between, for tests that hold them to each other: four pixels a
 // step (SSE2), and eight a step then one of four (AVX2; call it only where resampleHasAvx2()).
 // resampleRun takes the eight-pixel run where the processor has AVX2.

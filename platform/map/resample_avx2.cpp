@@ -85,37 +85,54 @@ PLATFORM_MAP_TARGET_AVX2 __attribute__((always_inline)) inline bool mix8(const s
 }
 
 template <bool kFilled>
-PLATFORM_MAP_TARGET_AVX2 int run8(const std::uint32_t* src, int stride, std::int64_t fu, std::int64_t fv,
-                                  std::int64_t du, std::int64_t dv, std::uint32_t* out, int count) {
+PLATFORM_MAP_TARGET_AVX2 void run8(const std::uint32_t* src, int stride, std::int64_t du, std::int64_t dv,
+                                   ResampleRow* rows, int n) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(int(fu)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(du))));
-  __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(int(fv)), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(dv))));
+  const __m256i laneU = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(du)));
+  const __m256i laneV = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(dv)));
   const __m256i stepU = _mm256_set1_epi32(int(8 * du)), stepV = _mm256_set1_epi32(int(8 * dv));
-  int x = 0;
-  __m256i mixed;
-  for (; x + 8 <= count; x += 8, pu = _mm256_add_epi32(pu, stepU), pv = _mm256_add_epi32(pv, stepV)) {
-    if (mix8<kFilled>(src, stride, pu, pv, mixed)) over8(out + x, mixed);
+  for (int r = 0; r < n; ++r) {
+    ResampleRow& row = rows[r];
+    std::uint32_t* out = row.out;
+    const int count = row.count;
+    __m256i pu = _mm256_add_epi32(_mm256_set1_epi32(int(row.fu)), laneU);
+    __m256i pv = _mm256_add_epi32(_mm256_set1_epi32(int(row.fv)), laneV);
+    int x = 0;
+    __m256i mixed;
+    for (; x + 8 <= count; x += 8, pu = _mm256_add_epi32(pu, stepU), pv = _mm256_add_epi32(pv, stepV)) {
+      if (mix8<kFilled>(src, stride, pu, pv, mixed)) over8(out + x, mixed);
+    }
+    if (x + 4 <= count) {
+      // One step of four: the high half repeats the low half's positions (all inside the picture),
+      // and only the low half is laid.
+      const __m256i lowU = _mm256_permute2x128_si256(pu, pu, 0x00), lowV = _mm256_permute2x128_si256(pv, pv, 0x00);
+      if (mix8<kFilled>(src, stride, lowU, lowV, mixed)) pixels::over4(out + x, _mm256_castsi256_si128(mixed));
+      x += 4;
+    }
+    row.done = x;
   }
-  if (x + 4 <= count) {
-    // One step of four: the high half repeats the low half's positions (all inside the picture),
-    // and only the low half is laid.
-    const __m256i lowU = _mm256_permute2x128_si256(pu, pu, 0x00), lowV = _mm256_permute2x128_si256(pv, pv, 0x00);
-    if (mix8<kFilled>(src, stride, lowU, lowV, mixed)) pixels::over4(out + x, _mm256_castsi256_si128(mixed));
-    x += 4;
-  }
-  return x;
 }
 
 }  // namespace
 
-int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
-                    std::uint32_t* out, int count) {
+void resampleRunsAvx2(const ResampleSource& source, std::int64_t du, std::int64_t dv, ResampleRow* rows, int n) {
   // The four-pixel run's limits (eight steps of under 2^28 still fit a lane).
   if (source.stride >= 32768 || source.height >= 32768 || std::abs(du) >= (1 << 28) || std::abs(dv) >= (1 << 28)) {
-    return 0;
+    for (int i = 0; i < n; ++i) rows[i].done = 0;
+    return;
   }
-  return source.opaque ? run8<true>(source.texels, source.stride, fu, fv, du, dv, out, count)
-                       : run8<false>(source.texels, source.stride, fu, fv, du, dv, out, count);
+  if (source.opaque) {
+    run8<true>(source.texels, source.stride, du, dv, rows, n);
+  } else {
+    run8<false>(source.texels, source.stride, du, dv, rows, n);
+  }
+}
+
+int resampleRunAvx2(const ResampleSource& source, std::int64_t fu, std::int64_t fv, std::int64_t du, std::int64_t dv,
+                    std::uint32_t* out, int count) {
+  ResampleRow row{fu, fv, out, count, 0};
+  resampleRunsAvx2(source, du, dv, &row, 1);
+  return row.done;
 }
 
 }  // namespace platform::map
@@ -127,6 +144,10 @@ namespace platform::map {
 int resampleRunAvx2(const ResampleSource&, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::uint32_t*,
                     int) {
   return 0;
+}
+
+void resampleRunsAvx2(const ResampleSource&, std::int64_t, std::int64_t, ResampleRow* rows, int n) {
+  for (int i = 0; i < n; ++i) rows[i].done = 0;
 }
 
 }  // namespace platform::map

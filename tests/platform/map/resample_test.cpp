@@ -1,5 +1,6 @@
-// The resampling runs against one pixel at a time: the four-pixel run, the eight-pixel run and the
-// one resampleRun takes must each leave every pixel exactly as the one-pixel arithmetic does.
+// The resampling runs against one pixel at a time: the four-pixel run, the eight-pixel run, the
+// one resampleRun takes and rows resampled together must each leave every pixel exactly as the
+// one-pixel arithmetic does.
 
 #include "platform/map/resample.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 enum class Texels { Random, ClearAreas, MostlyClear };
 enum class Dest { Opaque, Translucent, Clear };
-enum class Run { Sse2, Avx2, Chosen };
+enum class Run { Sse2, Avx2, Chosen, Rows };
 
 struct Case {
   std::string name;
@@ -101,7 +102,10 @@ void reference(const ResampleSource& s, std::int64_t fu, std::int64_t fv, std::i
 // Resamples `c` with `run`, finishes the pixels it leaves one at a time as the canvas does, and
 // holds every pixel (and the guards around them) to one pixel at a time all through.
 void expectExact(const Case& c, const std::vector<std::uint32_t>& texels, Run run) {
-  SCOPED_TRACE(run == Run::Sse2 ? "four-pixel run" : run == Run::Avx2 ? "eight-pixel run" : "the run chosen");
+  SCOPED_TRACE(run == Run::Sse2   ? "four-pixel run"
+               : run == Run::Avx2 ? "eight-pixel run"
+               : run == Run::Rows ? "as two rows resampled together"
+                                  : "the run chosen");
   std::mt19937 rng(std::uint32_t(std::hash<std::string>{}(c.name)));
   std::int64_t fu, fv, du, dv;
   positions(c, rng, fu, fv, du, dv);
@@ -123,14 +127,28 @@ void expectExact(const Case& c, const std::vector<std::uint32_t>& texels, Run ru
   reference(source, fu, fv, du, dv, expected.data() + kGuard, c.count);
 
   std::uint32_t* out = dest.data() + kGuard;
-  const int done = run == Run::Sse2   ? resampleRunSse2(source, fu, fv, du, dv, out, c.count)
-                   : run == Run::Avx2 ? resampleRunAvx2(source, fu, fv, du, dv, out, c.count)
-                                      : resampleRun(source, fu, fv, du, dv, out, c.count);
-  // Every whole step of four (the eight-pixel run ends with one of four), or none.
-  EXPECT_EQ(done, c.expectNone ? 0 : c.count / 4 * 4);
-  ASSERT_GE(done, 0);
-  ASSERT_LE(done, c.count);
-  reference(source, fu + done * du, fv + done * dv, du, dv, out + done, c.count - done);
+  if (run == Run::Rows) {
+    // The run's first part and the rest, as two rows of one picture.
+    const int half = c.count / 2;
+    ResampleRow rows[2] = {{fu, fv, out, half, -1}, {fu + half * du, fv + half * dv, out + half, c.count - half, -1}};
+    resampleRuns(source, du, dv, rows, 2);
+    for (const ResampleRow& row : rows) {
+      EXPECT_EQ(row.done, c.expectNone ? 0 : row.count / 4 * 4);
+      ASSERT_GE(row.done, 0);
+      ASSERT_LE(row.done, row.count);
+      reference(source, row.fu + row.done * du, row.fv + row.done * dv, du, dv, row.out + row.done,
+                row.count - row.done);
+    }
+  } else {
+    const int done = run == Run::Sse2   ? resampleRunSse2(source, fu, fv, du, dv, out, c.count)
+                     : run == Run::Avx2 ? resampleRunAvx2(source, fu, fv, du, dv, out, c.count)
+                                        : resampleRun(source, fu, fv, du, dv, out, c.count);
+    // Every whole step of four (the eight-pixel run ends with one of four), or none.
+    EXPECT_EQ(done, c.expectNone ? 0 : c.count / 4 * 4);
+    ASSERT_GE(done, 0);
+    ASSERT_LE(done, c.count);
+    reference(source, fu + done * du, fv + done * dv, du, dv, out + done, c.count - done);
+  }
   int wrong = 0;
   for (std::size_t i = 0; i < dest.size() && wrong < 5; ++i) {
     if (dest[i] != expected[i]) {
@@ -148,6 +166,7 @@ TEST_P(ResampleRunTest, LeavesEveryPixelAsOnePixelAtATimeDoes) {
   const std::vector<std::uint32_t> texels = picture(c, rng);
   expectExact(c, texels, Run::Sse2);
   expectExact(c, texels, Run::Chosen);
+  expectExact(c, texels, Run::Rows);
   if (!resampleHasAvx2()) GTEST_SKIP() << "this processor has no AVX2: the eight-pixel run is not tried";
   expectExact(c, texels, Run::Avx2);
 }
