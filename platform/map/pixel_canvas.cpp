@@ -458,6 +458,21 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
   // segments overlap (joins, crossings) it is painted once, as Cairo's stroke is.
   std::vector<Span>& spans = spans_;
   spans.clear();
+  // A row's spans from consecutive segments overlap about the joins: they are painted as one, from
+  // the first pixel to the last, where they overlap or lie a few pixels apart (the pixels between
+  // are at +inf and painted nothing).
+  constexpr int kJoinGap = 16;
+  std::vector<Span>& open = openSpan_;
+  open.assign(std::size_t(sy1 - sy0), Span{0, 0, 0});
+  auto addSpan = [&](int y, int x0, int x1) {
+    Span& row = open[std::size_t(y - sy0)];
+    if (row.x1 > row.x0 && x0 <= row.x1 + kJoinGap && x1 >= row.x0 - kJoinGap) {
+      row.x0 = std::min(row.x0, x0), row.x1 = std::max(row.x1, x1);
+      return;
+    }
+    if (row.x1 > row.x0) spans.push_back(row);
+    row = {y, x0, x1};
+  };
   for (std::size_t i = 1; i < count; ++i) {
     Point a = pts[i - 1], b = pts[i];
     // A segment wholly above or below the band has no row in it.
@@ -507,7 +522,7 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
         const float d2 = float(ex * ex + ey * ey);  // squared: the root is taken once per pixel below
         *cell = d2 < *cell ? d2 : *cell;
       }
-      spans.push_back({y, x0, x1});
+      addSpan(y, x0, x1);
       // Dirty cells are marked once for each band of rows a cell high.
       if (y / kCellHeight != band) {
         if (band >= 0) markDirty(bandX0, band * kCellHeight, bandX1, band * kCellHeight + 1);
@@ -517,6 +532,9 @@ void PixelCanvas::rasterLine(const Shape& line, int r0, int r1) {
       }
     }
     if (band >= 0) markDirty(bandX0, band * kCellHeight, bandX1, band * kCellHeight + 1);
+  }
+  for (const Span& row : open) {
+    if (row.x1 > row.x0) spans.push_back(row);
   }
   if (spans.empty()) return;
 

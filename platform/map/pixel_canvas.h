@@ -165,7 +165,8 @@ class PixelCanvas {
   struct Span {
     int y, x0, x1;
   };
-  std::vector<Span> spans_;  // the rows of the line in hand
+  std::vector<Span> spans_;     // the rows of the line in hand
+  std::vector<Span> openSpan_;  // each row's span still growing, by row from the top of the band
   int bandRows_ = kDefaultBandRows;
   std::vector<double> groups_;  // the opacity of each group, by number less one
   int group_ = 0;               // the group open now (0: none)
