@@ -1,7 +1,9 @@
 #include "platform/map/camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace platform::map {
@@ -14,6 +16,34 @@ Point rotateBy(Point p, double radians) {
   return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 
+// What a camera's screen points are made from: the world pixels of its centre, and the cosine and
+// sine of its rotation. Every marker and line point of a frame asks for them of the same camera, so
+// the last camera's are kept, one set a thread, and made again only for another centre, zoom or
+// rotation (compared bit for bit: the same numbers give the same points).
+struct ScreenFrame {
+  std::uint64_t latitude = 0, longitude = 0, zoom = 0, rotation = 0;
+  Point world;
+  double c = 1, s = 0;
+  bool made = false;
+};
+
+const ScreenFrame& screenFrame(const MapCamera& camera, double radians) {
+  thread_local ScreenFrame last;
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  if (!last.made || last.latitude != bits(camera.center.latitude) || last.longitude != bits(camera.center.longitude) ||
+      last.zoom != bits(camera.zoom) || last.rotation != bits(camera.rotation)) {
+    last.latitude = bits(camera.center.latitude);
+    last.longitude = bits(camera.center.longitude);
+    last.zoom = bits(camera.zoom);
+    last.rotation = bits(camera.rotation);
+    last.world = project(camera.center, camera.zoom);
+    last.c = std::cos(radians);
+    last.s = std::sin(radians);
+    last.made = true;
+  }
+  return last;
+}
+
 }  // namespace
 
 double MapCamera::rotationRadians() const { return rotation * std::numbers::pi / 180.0; }
@@ -21,7 +51,10 @@ double MapCamera::rotationRadians() const { return rotation * std::numbers::pi /
 Point MapCamera::worldCenter() const { return project(center, zoom); }
 
 Point MapCamera::worldToScreen(Point world) const {
-  const Point d = rotateBy(world - worldCenter(), rotationRadians());
+  // As rotateBy(world − worldCenter(), rotationRadians()), with the centre and the turn kept.
+  const ScreenFrame& f = screenFrame(*this, rotationRadians());
+  const Point p = world - f.world;
+  const Point d{p.x * f.c - p.y * f.s, p.x * f.s + p.y * f.c};
   return {d.x + width / 2.0, d.y + height / 2.0};
 }
 

@@ -172,3 +172,31 @@ TEST(MapController, ListenerThatMovesTheCameraSeesEventsInOrder) {
   EXPECT_EQ(seenByFirst, (std::vector<double>{6, 7}));
   EXPECT_EQ(seenBySecond, (std::vector<double>{7, 6}));
 }
+
+// Screen points follow the camera they are asked of, whichever camera was asked last: cameras
+// differing only in centre, zoom or rotation (a longitude by its least step), asked in turn, each
+// give the points of the rotation about the centre worked out afresh.
+TEST(MapCamera, ScreenPointsFollowEachCameraAskedInTurn) {
+  const MapCamera base{{47.6, -122.3}, 10.4, 30, 1280, 720};
+  std::vector<MapCamera> cameras(6, base);
+  cameras[1].center.latitude = 47.61;
+  cameras[2].center.longitude = std::nextafter(-122.3, 0.0);
+  cameras[3].zoom = 11;
+  cameras[4].rotation = -45;
+  cameras[5].rotation = 0;
+  const std::vector<LatLng> places{{47.6, -122.3}, {47.65, -122.25}, {47.5, -122.4}};
+  // Each camera right after the one it differs from by one thing, and that one again after it.
+  for (std::size_t k : {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 4, 5}) {
+    const MapCamera& c = cameras[k];
+    const double r = c.rotation * std::numbers::pi / 180;
+    const Point centre = project(c.center, c.zoom);
+    for (const LatLng& p : places) {
+      const Point w = project(p, c.zoom) - centre;
+      const Point want{w.x * std::cos(r) - w.y * std::sin(r) + c.width / 2,
+                       w.x * std::sin(r) + w.y * std::cos(r) + c.height / 2};
+      const Point got = c.latLngToScreen(p);
+      EXPECT_EQ(got.x, want.x) << "camera " << k;
+      EXPECT_EQ(got.y, want.y) << "camera " << k;
+    }
+  }
+}
