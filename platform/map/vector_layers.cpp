@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "platform/map/clip.h"
+#include "platform/map/picture_pool.h"
 
 namespace platform::map {
 
@@ -194,7 +195,8 @@ bool makeRaster(const Marker& m, double scale, MarkerRaster& raster) {
   cairo_surface_mark_dirty(t);
   cairo_surface_set_device_scale(t, scale, scale);
   cairo_surface_destroy(s);
-  raster.image = adoptSurface(t);
+  // Markers of one kind come out the same: they share one picture.
+  raster.image = PicturePool::shared().share(t);
   raster.origin = {(x0 - 1) / scale - margin, (y0 - 1) / scale - margin};
   return true;
 }
