@@ -7,26 +7,34 @@
 // (one timed frame runs per case under valgrind).
 //
 // Instructions per frame at the start of this work ("first"), after the four-pixel resampler and
-// the lines and polygons in the canvas ("before", 31a17a7), and now: the canvas made into pixels in
-// bands of 64 rows and composited straight into an image target, the eight-pixel AVX2 runs for
-// resampling and lines (chosen at run time), cluster and translucent tile layers in the frame's
-// shared canvas.
-//   case                              first       before      now
-//   NorthUp                           67.3 M      47.7 M      40.0 M
-//   TurnedFractionalZoom             144.8 M      83.1 M      58.2 M
-//   WithRouteAndRadar/0 (north up)    82.6 M      70.6 M      56.5 M
-//   WithRouteAndRadar/1 (turned)     220.6 M     127.7 M      84.8 M
-// The bands matter more than the counts show: before them the frame was bound by memory (the
-// 3.7 MB canvas fetched again by each layer, the composite and the clear); a band stays in cache.
+// the lines and polygons in the canvas (31a17a7), after the canvas in bands of 64 rows composited
+// straight into an image target, the eight-pixel AVX2 runs for resampling and lines, and cluster and
+// translucent tile layers in the frame's shared canvas (a1b5531), and now: a picture's rows, a
+// band's composite, a group's fade and a polygon's solid runs eight pixels a step, unturned radar
+// pictures in the canvas, a polygon's coverage buffer cleared as it is read, a marker picture's
+// clear ring left out, a turned picture's rows resampled together, a line's spans on a row joined,
+// and the camera's centre and turn worked out once a frame.
+//   case                              first      31a17a7     a1b5531      now
+//   NorthUp                           67.3 M      47.7 M      40.0 M      26.5 M
+//   TurnedFractionalZoom             144.8 M      83.1 M      58.2 M      47.1 M
+//   WithRouteAndRadar/0 (north up)    82.6 M      70.6 M      56.5 M      33.3 M
+//   WithRouteAndRadar/1 (turned)     220.6 M     127.7 M      84.8 M      65.2 M
+// The counts miss what memory costs. Before the bands the 3.7 MB canvas was fetched again by each
+// layer, the composite and the clear; a band stays in cache. And each of the 500 markers had a
+// picture of its own, 2 MB in all, most of it fetched from memory every frame (perf put seven
+// tenths of the time of laying their rows on the load of the texels); markers that come out the
+// same now share one picture, which stays in cache: the same instructions, the turned frame in
+// about half the time (markers alone north up 5.2 -> 2.3 ms, turned 6.7 -> 3.6 ms, side by side).
 //
 // Times: this is a shared machine whose speed drifts by half within minutes, so only runs side by
-// side compare. "before" and "now" alternating on one pinned core, 4 rounds (load 2-3), min / median:
-//   NorthUp                  8.5 / 10.7 ms   ->   5.9 / 7.2 ms
-//   TurnedFractionalZoom    16.9 / 19.8 ms   ->   9.9 / 13.2 ms
-//   WithRouteAndRadar/0     11.8 / 16.9 ms   ->   8.2 / 11.2 ms
-//   WithRouteAndRadar/1     19.3 / 31.9 ms   ->  14.0 / 20.9 ms
-// In a faster spell, one run of all the frame cases (4ecdb1f, before the last few changes): NorthUp
-// 5.3, TurnedFractionalZoom 8.3, EveryOverlay 7.2 / 5.4 / 8.3 / 8.5 ms (medians of 5).
+// side compare. a1b5531 and now alternating on one pinned core, 6 rounds (load 1-1.5), min / median:
+//   NorthUp                  4.9 / 6.5 ms    ->   3.3 / 4.3 ms
+//   TurnedFractionalZoom     7.9 / 11.0 ms   ->   5.7 / 8.6 ms
+//   WithRouteAndRadar/0      6.0 / 10.6 ms   ->   4.2 / 7.0 ms
+//   WithRouteAndRadar/1     11.6 / 17.9 ms   ->   8.7 / 10.9 ms
+// Two runs of all the frame cases one after the other (each case a median of 5, cores 5 and 9):
+// NorthUp 4.5 / 4.7, TurnedFractionalZoom 7.3 / 5.5, EveryOverlay 4.5 / 3.3 / 7.9 / 6.0 and
+// 4.8 / 3.9 / 7.5 / 6.2 ms; in a slower spell a minute before, EveryOverlay/10/1 took 10.0 ms.
 //
 // Callgrind counts each byte that glibc's memset clears with `rep stosb` (sizes above a few KB) as
 // one instruction, although it runs at memory speed; to count without that path:
@@ -264,20 +272,21 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 // merged into clusters) and 11 (every marker alone), straight and turned by 30 degrees.
 //
 // Instructions per frame (callgrind, toggle on paintTimed, which the timed function folds into):
-//   case                 first       before      now
-//   EveryOverlay/10/0     63.1 M      61.2 M      55.0 M
-//   EveryOverlay/11/0     53.4 M      52.4 M      46.9 M
-//   EveryOverlay/10/1    950.3 M     112.9 M      63.6 M
-//   EveryOverlay/11/1    585.8 M     105.1 M      55.4 M
-// First: each radar picture through Cairo. Before (31a17a7): turned radar pictures resampled in the
-// shared canvas. Now: the canvas in bands, the AVX2 runs, the clusters in the shared canvas. Unturned
-// radar pictures stay with Cairo, which scales them onto the target in one pass (through the canvas
-// they would be composited over the tiles a second time: 72 M against 64 M at zoom 10).
-// Times, "before" and "now" alternating on one pinned core, 4 rounds (load 2-3), min / median:
-//   EveryOverlay/10/0     9.0 / 10.1 ms   ->   7.5 / 10.0 ms
-//   EveryOverlay/11/0     6.9 / 10.0 ms   ->   5.5 / 7.8 ms
-//   EveryOverlay/10/1    13.5 / 14.1 ms   ->   8.8 / 11.1 ms
-//   EveryOverlay/11/1    12.3 / 14.9 ms   ->   7.6 / 9.1 ms
+//   case                 first      31a17a7     a1b5531      now
+//   EveryOverlay/10/0     63.1 M      61.2 M      55.0 M      28.4 M
+//   EveryOverlay/11/0     53.4 M      52.4 M      46.9 M      22.3 M
+//   EveryOverlay/10/1    950.3 M     112.9 M      63.6 M      53.5 M
+//   EveryOverlay/11/1    585.8 M     105.1 M      55.4 M      47.0 M
+// First: each radar picture through Cairo. 31a17a7: turned radar pictures resampled in the shared
+// canvas. a1b5531: the canvas in bands, the AVX2 runs, the clusters in the shared canvas; unturned
+// radar pictures still with Cairo. Now: unturned radar pictures scaled in the canvas too, across
+// eight pixels a step (pixman's scaled paint of a translucent picture took 25 M of the 47 M at zoom
+// 10), and the rest as above.
+// Times, a1b5531 and now alternating on one pinned core, 6 rounds (load 1-1.5), min / median:
+//   EveryOverlay/10/0     6.7 / 7.4 ms    ->   4.1 / 4.8 ms
+//   EveryOverlay/11/0     4.9 / 6.1 ms    ->   3.3 / 4.5 ms
+//   EveryOverlay/10/1     8.5 / 10.7 ms   ->   6.9 / 8.2 ms
+//   EveryOverlay/11/1     7.0 / 10.6 ms   ->   7.0 / 8.5 ms
 
 #include "brenmoor/map/map_overlays.h"
 #include "brenmoor/map/map_overlays_view.h"
