@@ -70,17 +70,20 @@ Marker MarkerClusterLayer::clusterSymbol(const Cluster& c, int z) {
   return m;
 }
 
-std::vector<MarkerClusterLayer::Placed> MarkerClusterLayer::placedMarkers(const MapCamera& camera) {
+MarkerClusterLayer::Placement MarkerClusterLayer::placedMarkers(const MapCamera& camera) {
   const int z = int(std::floor(camera.zoom));
   if (spread_ && spread_->zoom != z) spread_.reset();
-  std::vector<Placed> placed;
+  // The markers are pointed to, not copied: a frame places thousands.
+  Placement out;
+  std::vector<Placed>& placed = out.placed;
   if (camera.zoom > options_.maxClusterZoom) {
-    for (std::size_t i = 0; i < markers_.size(); ++i) placed.push_back({markers_[i], &rasters_[i]});
-    return placed;
+    placed.reserve(markers_.size());
+    for (std::size_t i = 0; i < markers_.size(); ++i) placed.push_back({&markers_[i], &rasters_[i]});
+    return out;
   }
   for (const auto& c : clustersAt(camera.zoom)) {
     if (c.members.size() == 1) {
-      placed.push_back({markers_[c.members.front()], &rasters_[c.members.front()]});
+      placed.push_back({&markers_[c.members.front()], &rasters_[c.members.front()]});
       continue;
     }
     if (spread_ && spread_->members == c.members) {
@@ -92,30 +95,31 @@ std::vector<MarkerClusterLayer::Placed> MarkerClusterLayer::placedMarkers(const 
       const Point centre = camera.latLngToScreen(unproject(c.world, z));
       for (std::size_t k = 0; k < c.members.size(); ++k) {
         const double a = 2 * std::numbers::pi * double(k) / n - std::numbers::pi / 2;
-        Marker m = markers_[c.members[k]];
+        Marker& m = out.made.emplace_back(markers_[c.members[k]]);
         m.point = camera.screenToLatLng({centre.x + ring * std::cos(a), centre.y + ring * std::sin(a)});
-        placed.push_back({std::move(m), &rasters_[c.members[k]]});
+        placed.push_back({&m, &rasters_[c.members[k]]});
       }
       continue;
     }
-    Marker symbol = clusterSymbol(c, z);
+    Marker& symbol = out.made.emplace_back(clusterSymbol(c, z));
     auto gestures = std::make_shared<MarkerGestures>();
     gestures->onTap = [this, c] { openCluster(c); };
     symbol.gestures = std::move(gestures);
-    placed.push_back({std::move(symbol), &symbolRasters_[c.members.size()]});
+    placed.push_back({&symbol, &symbolRasters_[c.members.size()]});
   }
-  return placed;
+  return out;
 }
 
 void MarkerClusterLayer::paint(cairo_t* cr, const MapCamera& camera) {
   LayerCanvas canvas(cr, canvas_);  // when it cannot begin, the markers go through Cairo
-  for (const auto& p : placedMarkers(camera)) paintMarker(cr, p.marker, camera, p.raster, canvas.get());
+  const Placement placement = placedMarkers(camera);
+  for (const auto& p : placement.placed) paintMarker(cr, *p.marker, camera, p.raster, canvas.get());
 }
 
 std::shared_ptr<MarkerGestures> MarkerClusterLayer::hitTest(Point screen, const MapCamera& camera) {
-  const auto placed = placedMarkers(camera);
-  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-    if (it->marker.gestures && markerContains(it->marker, camera, screen)) return it->marker.gestures;
+  const Placement placement = placedMarkers(camera);
+  for (auto it = placement.placed.rbegin(); it != placement.placed.rend(); ++it) {
+    if (it->marker->gestures && markerContains(*it->marker, camera, screen)) return it->marker->gestures;
   }
   return nullptr;
 }

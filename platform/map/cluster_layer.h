@@ -9,6 +9,7 @@
 // zoom is at its limit) spreads its markers on a ring around it until the zoom changes.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,11 +62,15 @@ class MarkerClusterLayer : public MapLayer {
     std::vector<std::size_t> members;
   };
   struct Placed {
-    Marker marker;
+    const Marker* marker;  // one of markers_, or one of the placement's own
     MarkerRaster* raster;
   };
+  struct Placement {
+    std::vector<Placed> placed;
+    std::deque<Marker> made;  // cluster symbols and spread members, made for this placement
+  };
   // The markers as drawn now: singles as they are, spread members moved onto their ring.
-  std::vector<Placed> placedMarkers(const MapCamera& camera);
+  Placement placedMarkers(const MapCamera& camera);
   Marker clusterSymbol(const Cluster& c, int z);
 
   std::vector<Marker> markers_;
