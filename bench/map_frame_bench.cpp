@@ -273,15 +273,15 @@ BENCHMARK(BM_MapLayerAlone)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark
 //
 // Instructions per frame (callgrind, toggle on paintTimed, which the timed function folds into):
 //   case                 first      31a17a7     a1b5531      now
-//   EveryOverlay/10/0     63.1 M      61.2 M      55.0 M      28.4 M
-//   EveryOverlay/11/0     53.4 M      52.4 M      46.9 M      22.3 M
-//   EveryOverlay/10/1    950.3 M     112.9 M      63.6 M      53.5 M
-//   EveryOverlay/11/1    585.8 M     105.1 M      55.4 M      47.0 M
+//   EveryOverlay/10/0     63.1 M      61.2 M      55.0 M      27.3 M
+//   EveryOverlay/11/0     53.4 M      52.4 M      46.9 M      20.9 M
+//   EveryOverlay/10/1    950.3 M     112.9 M      63.6 M      52.3 M
+//   EveryOverlay/11/1    585.8 M     105.1 M      55.4 M      45.5 M
 // First: each radar picture through Cairo. 31a17a7: turned radar pictures resampled in the shared
 // canvas. a1b5531: the canvas in bands, the AVX2 runs, the clusters in the shared canvas; unturned
 // radar pictures still with Cairo. Now: unturned radar pictures scaled in the canvas too, across
 // eight pixels a step (pixman's scaled paint of a translucent picture took 25 M of the 47 M at zoom
-// 10), and the rest as above.
+// 10), the cluster layers' markers pointed to rather than copied each frame, and the rest as above.
 // Times, a1b5531 and now alternating on one pinned core, 6 rounds (load 1-1.5), min / median:
 //   EveryOverlay/10/0     6.7 / 7.4 ms    ->   4.1 / 4.8 ms
 //   EveryOverlay/11/0     4.9 / 6.1 ms    ->   3.3 / 4.5 ms
