@@ -45,18 +45,22 @@ inline std::uint32_t scaled(std::uint32_t c, std::uint32_t k) {
   return (ag & 0xFF00FF00) | ((rb >> 8) & 0x00FF00FF);
 }
 
+// Each channel of c times k/255 (k 0..255), rounded, two channels at a time.
+inline std::uint32_t times255ths(std::uint32_t c, std::uint32_t k) {
+  const std::uint32_t ag = ((c >> 8) & 0x00FF00FF) * k + 0x00800080;
+  const std::uint32_t rb = (c & 0x00FF00FF) * k + 0x00800080;
+  const std::uint32_t sag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  const std::uint32_t srb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  return (sag << 8) | srb;
+}
+
 // dst = src OVER dst, both premultiplied ARGB32, two channels at a time.
 inline void over(std::uint32_t& d, std::uint32_t c) {
   const std::uint32_t a = c >> 24;
   if (a == 0xFF || d == 0) {
     d = c;
   } else if (a != 0) {
-    const std::uint32_t keep = 255 - a;
-    const std::uint32_t ag = ((d >> 8) & 0x00FF00FF) * keep + 0x00800080;
-    const std::uint32_t rb = (d & 0x00FF00FF) * keep + 0x00800080;
-    const std::uint32_t dag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    const std::uint32_t drb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    d = c + ((dag << 8) | drb);
+    d = c + times255ths(d, 255 - a);
   }
 }
 
@@ -214,10 +218,7 @@ inline void fadeOverRow(std::uint32_t* d, std::uint32_t* s, int n, std::uint32_t
   for (; i < n; ++i) {
     const std::uint32_t c = s[i];
     if (c == 0) continue;
-    const std::uint32_t ag = ((c >> 8) & 0x00FF00FF) * a + 0x00800080;
-    const std::uint32_t rb = (c & 0x00FF00FF) * a + 0x00800080;
-    over(d[i], (((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF) << 8 |
-                   (((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF));
+    over(d[i], times255ths(c, a));
     s[i] = 0;
   }
 }

@@ -12,6 +12,12 @@
 
 namespace platform::map::pixels {
 
+// scale255 of sixteen 16-bit channels.
+PLATFORM_MAP_TARGET_AVX2 inline __m256i scale255x16(__m256i channels, __m256i k) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(channels, k), _mm256_set1_epi16(0x80));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
 // over4 of eight pixels.
 PLATFORM_MAP_TARGET_AVX2 inline void over8(std::uint32_t* d, __m256i c) {
   if (_mm256_testz_si256(c, c)) return;
@@ -20,16 +26,12 @@ PLATFORM_MAP_TARGET_AVX2 inline void over8(std::uint32_t* d, __m256i c) {
     _mm256_storeu_si256(out, c);
     return;
   }
-  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(255), half = _mm256_set1_epi16(0x80);
+  const __m256i zero = _mm256_setzero_si256(), opaque = _mm256_set1_epi32(255);
   __m256i keep = _mm256_sub_epi32(opaque, _mm256_srli_epi32(c, 24));
   keep = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
   const __m256i dst = _mm256_loadu_si256(out);
-  const __m256i tlo =
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(keep, keep)), half);
-  const __m256i thi =
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(keep, keep)), half);
-  const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(tlo, _mm256_srli_epi16(tlo, 8)), 8);
-  const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(thi, _mm256_srli_epi16(thi, 8)), 8);
+  const __m256i lo = scale255x16(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi32(keep, keep));
+  const __m256i hi = scale255x16(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi32(keep, keep));
   _mm256_storeu_si256(out, _mm256_add_epi8(c, _mm256_packus_epi16(lo, hi)));
 }
 

@@ -17,6 +17,7 @@ namespace platform::map {
 namespace {
 
 using pixels::over8;
+using pixels::scale255x16;
 
 PLATFORM_MAP_TARGET_AVX2 inline __m256i load8(const std::uint32_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -24,12 +25,6 @@ PLATFORM_MAP_TARGET_AVX2 inline __m256i load8(const std::uint32_t* p) {
 
 PLATFORM_MAP_TARGET_AVX2 inline void clear8(std::uint32_t* p) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_setzero_si256());
-}
-
-// scale255 of sixteen 16-bit channels.
-PLATFORM_MAP_TARGET_AVX2 inline __m256i scale255x16(__m256i channels, __m256i k) {
-  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(channels, k), _mm256_set1_epi16(0x80));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
 }
 
 PLATFORM_MAP_TARGET_AVX2 void overAvx2(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t fill) {
@@ -50,8 +45,8 @@ PLATFORM_MAP_TARGET_AVX2 void overSolidAvx2(std::uint32_t* d, int n, std::uint32
   for (; i + 8 <= n; i += 8) {
     __m256i* out = reinterpret_cast<__m256i*>(d + i);
     const __m256i dst = _mm256_loadu_si256(out);
-    const __m256i kept =
-        _mm256_packus_epi16(scale255x16(_mm256_unpacklo_epi8(dst, zero), keep), scale255x16(_mm256_unpackhi_epi8(dst, zero), keep));
+    const __m256i kept = _mm256_packus_epi16(scale255x16(_mm256_unpacklo_epi8(dst, zero), keep),
+                                             scale255x16(_mm256_unpackhi_epi8(dst, zero), keep));
     _mm256_storeu_si256(out, _mm256_add_epi8(cv, kept));
   }
   pixels::overSolidRow(d + i, n - i, c);
@@ -104,7 +99,8 @@ const RowOps kRowOpsAvx2{overAvx2, overSolidAvx2, compositeAndClearAvx2, fadeOve
 
 namespace platform::map {
 
-const RowOps kRowOpsAvx2{pixels::overRow, pixels::overSolidRow, pixels::compositeAndClear, pixels::fadeOverRow, pixels::replaceRow};
+const RowOps kRowOpsAvx2{pixels::overRow, pixels::overSolidRow, pixels::compositeAndClear, pixels::fadeOverRow,
+                        pixels::replaceRow};
 
 }  // namespace platform::map
 

@@ -115,8 +115,10 @@ Point alignmentOffset(Alignment a, double width, double height) {
   return {0, 0};
 }
 
-cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera) {
-  const Point s = camera.latLngToScreen(m.point);
+namespace {
+
+// markerMatrix with the marker's point already on the screen at s.
+cairo_matrix_t markerMatrixAt(const Marker& m, const MapCamera& camera, Point s) {
   const Point off = alignmentOffset(m.alignment, m.width, m.height);
   cairo_matrix_t mx;
   cairo_matrix_init_translate(&mx, s.x, s.y);
@@ -125,6 +127,12 @@ cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera) {
   if (m.rotation != 0) cairo_matrix_rotate(&mx, m.rotation);
   cairo_matrix_translate(&mx, -m.width / 2, -m.height / 2);
   return mx;
+}
+
+}  // namespace
+
+cairo_matrix_t markerMatrix(const Marker& m, const MapCamera& camera) {
+  return markerMatrixAt(m, camera, camera.latLngToScreen(m.point));
 }
 
 bool markerContains(const Marker& m, const MapCamera& camera, Point screen) {
@@ -210,8 +218,8 @@ bool rasterReady(const Marker& m, double scale, MarkerRaster* raster) {
   return raster && m.rasterize && (raster->scale == scale || makeRaster(m, scale, *raster));
 }
 
-bool onScreen(const Marker& m, const MapCamera& camera) {
-  const Point s = camera.latLngToScreen(m.point);
+// Whether a marker whose point is on the screen at s may show there.
+bool onScreen(const Marker& m, const MapCamera& camera, Point s) {
   const double reach = std::hypot(m.width, m.height);
   return !(s.x < -reach || s.y < -reach || s.x > camera.width + reach || s.y > camera.height + reach);
 }
@@ -222,9 +230,9 @@ double deviceScaleOf(cairo_t* cr) {
   return scale;
 }
 
-void paintWithCairo(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster) {
+void paintWithCairo(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster, Point s) {
   cairo_save(cr);
-  const cairo_matrix_t mx = markerMatrix(m, camera);
+  const cairo_matrix_t mx = markerMatrixAt(m, camera, s);
   cairo_transform(cr, &mx);
   const double scale = deviceScaleOf(cr);
   if (rasterReady(m, scale, raster)) {
@@ -258,19 +266,24 @@ void paintWithCairo(cairo_t* cr, const Marker& m, const MapCamera& camera, Marke
 }  // namespace
 
 void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster) {
-  if (!m.paint || !onScreen(m, camera)) return;
-  paintWithCairo(cr, m, camera, raster);
+  if (!m.paint) return;
+  const Point s = camera.latLngToScreen(m.point);
+  if (!onScreen(m, camera, s)) return;
+  paintWithCairo(cr, m, camera, raster, s);
 }
 
 void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRaster* raster, PixelCanvas& canvas) {
-  if (!m.paint || !onScreen(m, camera)) return;
+  if (!m.paint) return;
+  // The point is put on the screen once, for the test and the drawing both.
+  const Point s = camera.latLngToScreen(m.point);
+  if (!onScreen(m, camera, s)) return;
   if (canvas.active() && rasterReady(m, canvas.deviceScale(), raster)) {
     if (!raster->image) return;
     // Picture pixels → box → screen → canvas pixels.
     const Point o = canvas.toPixel({0, 0});
     cairo_matrix_t toCanvas, q;
     cairo_matrix_init(&toCanvas, canvas.scale(), 0, 0, canvas.scale(), o.x, o.y);
-    const cairo_matrix_t mx = markerMatrix(m, camera);
+    const cairo_matrix_t mx = markerMatrixAt(m, camera, s);
     cairo_matrix_multiply(&q, &mx, &toCanvas);
     cairo_matrix_translate(&q, raster->origin.x, raster->origin.y);
     cairo_matrix_scale(&q, 1 / raster->scale, 1 / raster->scale);
@@ -293,7 +306,7 @@ void paintMarker(cairo_t* cr, const Marker& m, const MapCamera& camera, MarkerRa
   // Through Cairo, over what the canvas holds so far.
   const bool resume = canvas.active();
   if (resume) canvas.finish(cr);
-  paintWithCairo(cr, m, camera, raster);
+  paintWithCairo(cr, m, camera, raster, s);
   if (resume) canvas.begin(cr);
 }
 
