@@ -6,6 +6,8 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -52,6 +54,15 @@ const std::string kHome = [] {
   setenv("XDG_CONFIG_DIRS", (home + "/none").c_str(), 1);
   return home;
 }();
+
+// The folder goes when the test program ends.
+const struct RemoveHome {
+  ~RemoveHome() {
+    std::error_code error;
+    std::filesystem::remove_all(kHome, error);
+    if (error) std::fprintf(stderr, "could not remove %s: %s\n", kHome.c_str(), error.message().c_str());
+  }
+} kRemoveHome;
 
 TEST(UrlLauncherAddresses, OnlyWebAddressesWithAHostAreOpened) {
   struct Case {

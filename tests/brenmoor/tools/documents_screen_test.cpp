@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "brenmoor/data/user_database_helper.h"
@@ -26,6 +27,17 @@ namespace fs = std::filesystem;
 // A small PNG picture.
 std::string pngBytes() { return maptest::solidPng(40, 20, 0xFF3366CC); }
 
+// The file cache's folder goes when the test program ends.
+struct RemovedAtExit {
+  fs::path path;
+  ~RemovedAtExit() {
+    if (path.empty()) return;
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) std::fprintf(stderr, "could not remove %s: %s\n", path.c_str(), error.message().c_str());
+  }
+} cacheDir;
+
 class DocumentsScreenTest : public tooltest::ToolScreenTest {
  protected:
   static void SetUpTestSuite() {
@@ -33,6 +45,7 @@ class DocumentsScreenTest : public tooltest::ToolScreenTest {
     if (!FileCacheManager::hasInstance()) {
       char* dir = g_dir_make_tmp("documents-cache-XXXXXX", nullptr);
       FileCacheManager::setup(dir);
+      cacheDir.path = dir;
       g_free(dir);
     }
   }
