@@ -366,7 +366,8 @@ void PixelCanvas::compositeRows(cairo_t* cr, int r0, int r1) {
     forEachDirtyRect(dirty_, cellColumns_, c0, c1, kCellWidth, kCellHeight, width_, height_,
                      [&](int x0, int y0, int x1, int y1) {
                        for (int y = y0; y < y1; ++y) {
-                         ops.compositeAndClear(targetPixels_ + std::size_t(y) * targetStride_ + x0, rowAt(y) + x0, x1 - x0);
+                         std::uint32_t* target = targetPixels_ + std::size_t(y) * targetStride_ + x0;
+                         ops.compositeAndClear(target, rowAt(y) + x0, x1 - x0);
                        }
                      });
     std::fill(dirty_.begin() + std::size_t(c0) * cellColumns_, dirty_.begin() + std::size_t(c1) * cellColumns_,

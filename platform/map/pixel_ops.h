@@ -157,7 +157,9 @@ inline void overRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32
   int i = 0;
 #if PLATFORM_MAP_SSE2
   const __m128i fillv = _mm_set1_epi32(int(fill));
-  for (; i + 4 <= n; i += 4) over4(d + i, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv));
+  for (; i + 4 <= n; i += 4) {
+    over4(d + i, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), fillv));
+  }
 #endif
   for (; i < n; ++i) over(d[i], s[i] | fill);
 }

@@ -200,8 +200,8 @@ class OverlayImageLayer : public MapLayer {
 
   std::vector<OverlayImage> images_;
   std::vector<std::shared_ptr<cairo_surface_t>> padded_;  // by picture, made as first drawn
-  bool disjoint_ = false;                                 // no two pictures overlap and the canvas can draw every one
-  PixelCanvas canvas_;                                    // where the pictures are resampled when the context allows it
+  bool disjoint_ = false;  // no two pictures overlap and the canvas can draw every one
+  PixelCanvas canvas_;     // where the pictures are resampled when the context allows it
 };
 
 // A shared owner of a Cairo surface, for pictures handed between threads and layers.

@@ -26,6 +26,20 @@ constexpr std::uint32_t kRed = 0xFFFF0000;
 constexpr std::uint32_t kGreen = 0xFF00FF00;
 constexpr std::uint32_t kBlue = 0xFF0000FF;
 
+// A picture of w × h texels, texel(x, y) each, given row by row from the top.
+template <class Texel>
+cairo_surface_t* pictureOf(cairo_format_t format, int w, int h, Texel texel) {
+  cairo_surface_t* picture = cairo_image_surface_create(format, w, h);
+  cairo_surface_flush(picture);
+  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture));
+  const int stride = cairo_image_surface_get_stride(picture) / 4;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) d[y * stride + x] = texel(x, y);
+  }
+  cairo_surface_mark_dirty(picture);
+  return picture;
+}
+
 BoxPainter fill(std::uint32_t argb) {
   return [argb](cairo_t* cr, double w, double h) {
     setSourceArgb(cr, argb);
@@ -617,27 +631,20 @@ TEST(PixelCanvas, ResampledPicturesMatchCairosBilinearFilter) {
   constexpr std::uint32_t kUnder = 0xFF203040;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    cairo_surface_t* picture =
-        cairo_image_surface_create(c.kind == Kind::NoAlpha ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, kPw, kPh);
-    cairo_surface_flush(picture);
-    auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture));
-    const int stride = cairo_image_surface_get_stride(picture) / 4;
     std::mt19937 rng(11);
-    for (int y = 0; y < kPh; ++y) {
-      for (int x = 0; x < kPw; ++x) {
-        std::uint32_t argb = 0xFF000000u | (rng() & 0x00FFFFFF);
-        if (c.kind == Kind::NoAlpha) argb = (rng() & 0xFF000000u) | (argb & 0x00FFFFFF);  // alpha bytes unused
-        if (c.kind == Kind::Patchy) {
-          // Clear but for blobs of translucent colour, premultiplied, some no wider than a texel.
-          const bool inBlob = std::sin(x / 3.1) * std::cos(y / 2.3) > 0.35 || (x * 7 + y * 3) % 23 == 0;
-          const std::uint32_t a = inBlob ? 40 + rng() % 216 : 0;
-          argb = a << 24;
-          for (int shift : {0, 8, 16}) argb |= (rng() % (a + 1)) << shift;
-        }
-        d[y * stride + x] = argb;
+    const cairo_format_t format = c.kind == Kind::NoAlpha ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    cairo_surface_t* picture = pictureOf(format, kPw, kPh, [&](int x, int y) {
+      std::uint32_t argb = 0xFF000000u | (rng() & 0x00FFFFFF);
+      if (c.kind == Kind::NoAlpha) argb = (rng() & 0xFF000000u) | (argb & 0x00FFFFFF);  // alpha bytes unused
+      if (c.kind == Kind::Patchy) {
+        // Clear but for blobs of translucent colour, premultiplied, some no wider than a texel.
+        const bool inBlob = std::sin(x / 3.1) * std::cos(y / 2.3) > 0.35 || (x * 7 + y * 3) % 23 == 0;
+        const std::uint32_t a = inBlob ? 40 + rng() % 216 : 0;
+        argb = a << 24;
+        for (int shift : {0, 8, 16}) argb |= (rng() % (a + 1)) << shift;
       }
-    }
-    cairo_surface_mark_dirty(picture);
+      return argb;
+    });
     // Canvas pixels to picture pixels: about the canvas's centre, turned and zoomed, the picture's
     // centre a fraction of a pixel off it.
     cairo_matrix_t m;
@@ -694,21 +701,14 @@ TEST(PixelCanvas, ResampledPicturesMatchCairosBilinearFilter) {
 // there, which can move a weight by one step: a level here and there.)
 TEST(PixelCanvas, APicturesClearRingAddsNothing) {
   constexpr int kPw = 34, kPh = 30, kW = 90, kH = 80;
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPw, kPh);
-  cairo_surface_flush(picture);
-  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture));
-  const int stride = cairo_image_surface_get_stride(picture) / 4;
   std::mt19937 rng(3);
-  for (int y = 0; y < kPh; ++y) {
-    for (int x = 0; x < kPw; ++x) {
-      const bool ring = x == 0 || y == 0 || x == kPw - 1 || y == kPh - 1;
-      const std::uint32_t a = ring ? 0 : rng() % 2 ? 0xFF : 1 + rng() % 255;
-      std::uint32_t argb = a << 24;
-      for (int shift : {0, 8, 16}) argb |= (rng() % (a + 1)) << shift;
-      d[y * stride + x] = argb;
-    }
-  }
-  cairo_surface_mark_dirty(picture);
+  cairo_surface_t* picture = pictureOf(CAIRO_FORMAT_ARGB32, kPw, kPh, [&](int x, int y) {
+    const bool ring = x == 0 || y == 0 || x == kPw - 1 || y == kPh - 1;
+    const std::uint32_t a = ring ? 0 : rng() % 2 ? 0xFF : 1 + rng() % 255;
+    std::uint32_t argb = a << 24;
+    for (int shift : {0, 8, 16}) argb |= (rng() % (a + 1)) << shift;
+    return argb;
+  });
   for (auto [degrees, zoom, dx] : {std::tuple{30.0, 1.0, 0.0}, {-71.0, 1.37, 0.25}, {0.0, 1.0, 0.0}, {0.0, 1.0, 0.5},
                                    {0.0, 0.83, 0.0}, {180.0, 2.1, 0.0}}) {
     SCOPED_TRACE(testing::Message() << degrees << "° at zoom " << zoom << ", shifted " << dx);
@@ -911,14 +911,9 @@ TEST(CircleLayer, RadiusInGroundMetres) {
 TEST(OverlayImageLayer, PictureStretchedBetweenProjectedCorners) {
   Scene s;
   // A 40 × 40 picture in quarters: red, green / blue, white.
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 40);
-  cairo_surface_flush(img);
-  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(img));
-  const int stride = cairo_image_surface_get_stride(img) / 4;
-  for (int y = 0; y < 40; ++y) {
-    for (int x = 0; x < 40; ++x) d[y * stride + x] = y < 20 ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : 0xFFFFFFFF);
-  }
-  cairo_surface_mark_dirty(img);
+  cairo_surface_t* img = pictureOf(CAIRO_FORMAT_ARGB32, 40, 40, [](int x, int y) {
+    return y < 20 ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : 0xFFFFFFFF);
+  });
   OverlayImage o{adoptSurface(img), s.at(100, 100), s.at(300, 300), 1};
   s.view.setLayers({std::make_shared<OverlayImageLayer>(std::vector<OverlayImage>{o})});
   s.paint();
@@ -939,20 +934,12 @@ namespace {
 
 // A picture of w × h texels, each its own colour, some translucent and one clear (premultiplied).
 std::shared_ptr<cairo_surface_t> patchwork(int w, int h) {
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_surface_flush(img);
-  auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(img));
-  const int stride = cairo_image_surface_get_stride(img) / 4;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t a = (x + y) % 3 == 0 ? 0xFF : (x + y) % 3 == 1 ? 0xA0 : 0x60;
-      const std::uint32_t r = (37 * x + 11 * y) % 256 * a / 255, g = (91 * y + 7 * x) % 256 * a / 255;
-      const std::uint32_t b = (53 * x * y + 29) % 256 * a / 255;
-      d[y * stride + x] = x == 1 && y == 2 ? 0 : a << 24 | r << 16 | g << 8 | b;
-    }
-  }
-  cairo_surface_mark_dirty(img);
-  return adoptSurface(img);
+  return adoptSurface(pictureOf(CAIRO_FORMAT_ARGB32, w, h, [](int x, int y) {
+    const std::uint32_t a = (x + y) % 3 == 0 ? 0xFF : (x + y) % 3 == 1 ? 0xA0 : 0x60;
+    const std::uint32_t r = (37 * x + 11 * y) % 256 * a / 255, g = (91 * y + 7 * x) % 256 * a / 255;
+    const std::uint32_t b = (53 * x * y + 29) % 256 * a / 255;
+    return x == 1 && y == 2 ? 0 : a << 24 | r << 16 | g << 8 | b;
+  }));
 }
 
 // The distance from p to the segment a→b.
@@ -1050,12 +1037,7 @@ TEST(OverlayImageLayer, NeighbouringBlocksMeetWithoutGapsOrSeams) {
   std::vector<OverlayImage> blocks;
   for (int r = 0; r < kRows; ++r) {
     for (int col = 0; col < kColumns; ++col) {
-      cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 4);
-      cairo_surface_flush(img);
-      auto* d = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(img));
-      const int stride = cairo_image_surface_get_stride(img) / 4;
-      for (int y = 0; y < 4; ++y) std::copy_n(bins.data() + 32 * y, 32, d + y * stride);
-      cairo_surface_mark_dirty(img);
+      cairo_surface_t* img = pictureOf(CAIRO_FORMAT_ARGB32, 32, 4, [&](int x, int y) { return bins[32 * y + x]; });
       const LatLng tl{corner.latitude - r * kHeight, corner.longitude + col * kWidth};
       blocks.push_back({adoptSurface(img), tl, {tl.latitude - kHeight, tl.longitude + kWidth}, 1});
     }
